@@ -1,0 +1,342 @@
+#include "hexwidget.h"
+#include "txtdisplaywidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTimer>
+#include <QWheelEvent>
+#include <climits>
+#include <new>
+
+HexWidget::HexWidget(QWidget *parent)
+    : QWidget(parent), selection(new ByteRange), highlight_range(new ByteRange),
+      drag_timer(new QTimer(this))
+{
+    connect(drag_timer, &QTimer::timeout, this, &HexWidget::drag_scroll);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setEnabled(true);
+    setCursor(Qt::IBeamCursor);
+    load_settings();
+}
+
+HexWidget::~HexWidget()
+{
+    delete file;
+    delete selection;
+    delete highlight_range;
+}
+
+void HexWidget::set_text_display(TxtDisplayWidget *t)
+{
+    text_display = t;
+    t->set_buffer(&visible_bytes);
+    t->set_table(&tr_table);
+    t->set_view_start(&view_start);
+    connect(this, SIGNAL(updating()), t, SLOT(update()));
+}
+
+void HexWidget::set_scroll_bar(QScrollBar *bar)
+{
+    scroll_bar = bar;
+    connect(bar, SIGNAL(valueChanged(int)), this, SLOT(scroll_changed(int)));
+}
+
+void HexWidget::load_settings()
+{
+    QSettings settings;
+    settings.beginGroup("hexview");
+    bytes_per_column = quint8(settings.value("bytes_per_column", 1).toInt());
+    QFont font("Courier");
+    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    font.setPointSize(settings.value("fontsize", 12).toInt());
+    setFont(font);
+    settings.endGroup();
+}
+
+void HexWidget::save_settings()
+{
+    QSettings settings;
+    settings.beginGroup("hexview");
+    settings.setValue("bytes_per_column", int(bytes_per_column));
+    settings.setValue("fontsize", font().pointSize());
+    settings.endGroup();
+}
+
+bool HexWidget::load_file(const QString &path)
+{
+    delete file;
+    file = new QFile(path);
+    if (!file->open(QIODevice::ReadWrite)) {
+        QMessageBox::critical(this, tr("Error"),
+                              "Error Opening file '" + path + "'" + file->errorString());
+        delete file;
+        file = nullptr;
+        return false;
+    }
+    emit file_opened(file);
+    relayout();
+    for (ByteRange *range : {selection, highlight_range}) {
+        range->size = quint64(file->size());
+        set_range_layout(range);
+    }
+    if (text_display) {
+        text_display->set_selection(selection);
+        text_display->set_highlight_range(highlight_range);
+    }
+    update();
+    return true;
+}
+
+void HexWidget::close_file()
+{
+    delete file;
+    file = nullptr;
+    relayout();
+    update();
+}
+
+char *HexWidget::read_bytes(qint64 offset, qint64 size)
+{
+    size = qMax<qint64>(size, 0);
+    char *data = new (std::nothrow) char[size_t(size)]();
+    if (!data || !file)
+        return data;
+    // Bytes before the file's start stay zero; written so that no sum can overflow.
+    qint64 skip = 0;
+    if (offset < 0) {
+        skip = size + offset <= 0 ? size : -offset;
+        offset = 0;
+    }
+    const qint64 position = file->pos();
+    if (skip < size && file->seek(offset)) {
+        qint64 done = skip;
+        while (done < size) {
+            const qint64 got = file->read(data + done, size - done);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+    }
+    file->seek(position);
+    return data;
+}
+
+void HexWidget::update_preferences(int bytes, int font_size)
+{
+    bytes_per_column = quint8(bytes);
+    QFont new_font = font();
+    new_font.setPointSize(font_size);
+    setFont(new_font);
+    save_settings();
+    relayout();
+    update();
+}
+
+void HexWidget::compute_metrics()
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int w = metrics.horizontalAdvance("0");
+    row_height = metrics.height();
+    column_width = w * (2 * bytes_per_column + 1);
+    columns = column_width > 0 ? width() / column_width : 0;
+    rows = row_height > 0 ? height() / row_height : 0;
+}
+
+void HexWidget::read_visible()
+{
+    const qint64 page_bytes = qint64(rows) * columns * bytes_per_column;
+    if (!file || page_bytes <= 0) {
+        visible_bytes.clear();
+        return;
+    }
+    file->seek(view_start);
+    visible_bytes = file->read(page_bytes);
+}
+
+void HexWidget::resizeEvent(QResizeEvent *)
+{
+    compute_metrics();
+    read_visible();
+    if (!file)
+        return;
+    const qint64 bytes_per_row = qint64(columns) * bytes_per_column;
+    qint64 maximum = 0;
+    if (bytes_per_row > 0) {
+        const qint64 page_bytes = bytes_per_row * rows;
+        maximum = (file->size() - page_bytes) / bytes_per_row + 1;
+    }
+    max_row = qMax<qint64>(maximum, 0);
+    // Past the bar's int range one step covers several rows, so every row stays reachable.
+    rows_per_step = max_row > INT_MAX ? (max_row + INT_MAX - 1) / INT_MAX : 1;
+    scroll_bar->setRange(0, int((max_row + rows_per_step - 1) / rows_per_step));
+    set_range_layout(selection);
+    set_range_layout(highlight_range);
+}
+
+void HexWidget::set_range_layout(ByteRange *range) const
+{
+    range->columns = columns;
+    range->bytes_per_column = qMax(1, int(bytes_per_column));
+}
+
+void HexWidget::relayout()
+{
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
+    if (text_display)
+        text_display->relayout();
+}
+
+QString HexWidget::column_text(int index) const
+{
+    QString text;
+    for (int i = 0; i < bytes_per_column; ++i) {
+        if (file && index + i < visible_bytes.size())
+            text += tr_table.hex[quint8(visible_bytes.at(index + i))];
+        else
+            text += ' ';
+    }
+    return text + ' ';
+}
+
+void HexWidget::paintEvent(QPaintEvent *)
+{
+    if (bytes_per_column == 0)
+        return;
+    QPainter painter(this);
+    painter.setFont(font());
+    const QPalette palette = QApplication::palette(this);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    int index = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            if (selection->active && selection->contains(col, row, view_start)) {
+                painter.setBackground(palette.link());
+                painter.setPen(palette.brightText().color());
+            } else if (highlight_range->active && highlight_range->contains(col, row, view_start)) {
+                painter.setBackground(palette.highlight());
+                painter.setPen(palette.brightText().color());
+            } else {
+                painter.setBackground(palette.base());
+                painter.setPen(palette.windowText().color());
+            }
+            painter.drawText(QRect(column_width * col, row_height * row, column_width, row_height),
+                             Qt::AlignLeft, column_text(index));
+            index += bytes_per_column;
+        }
+    }
+}
+
+void HexWidget::scroll_changed(int i)
+{
+    qint64 row = qint64(i) * rows_per_step;
+    if (rows_per_step > 1)
+        row = qMin(row, max_row);
+    view_start = row * columns * bytes_per_column;
+    read_visible();
+    update();
+}
+
+void HexWidget::update()
+{
+    QWidget::update();
+    emit updating();
+}
+
+void HexWidget::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const int d = qAbs(delta.x()) > qAbs(delta.y()) ? delta.x() : delta.y();
+    const int position = scroll_bar->sliderPosition();
+    scroll_bar->setSliderPosition(d > 0 ? position - 3 : position + 3);
+    event->accept();
+}
+
+void HexWidget::select_at(QMouseEvent *event, bool begin)
+{
+    if (visible_bytes.isEmpty())
+        return;
+    const int col = event->pos().x() / column_width;
+    const int row = event->pos().y() / row_height;
+    if (begin)
+        selection->start_at(col, row, view_start);
+    else
+        selection->extend_to(col, row, view_start);
+    update();
+}
+
+void HexWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (selection->active) {
+        selection->clear();
+        update();
+    }
+    mouse_down = true;
+    event->accept();
+}
+
+void HexWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selection->active) {
+        if (mouse_down)
+            select_at(event, true);
+        return;
+    }
+    if (!mouse_down)
+        return;
+    select_at(event, false);
+    event->accept();
+
+    const int y = event->pos().y();
+    const int h = height();
+    if (y >= 0 && y <= h) {
+        drag_timer->stop();
+        return;
+    }
+    drag_direction = y > h ? 2 : 0;
+    drag_step = quint8((y > h ? y - h : -y) / 25);
+    if (!drag_timer->isActive())
+        drag_timer->start(30);
+}
+
+void HexWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mouse_down = false;
+    if (selection->active) {
+        select_at(event, false);
+        drag_timer->stop();
+        update();
+    }
+    event->accept();
+}
+
+void HexWidget::drag_scroll()
+{
+    const int position = scroll_bar->sliderPosition();
+    scroll_bar->setSliderPosition(drag_direction == 2 ? position + drag_step
+                                                      : position - drag_step);
+}
+
+void HexWidget::highlight(qulonglong start_tell, qulonglong end_tell)
+{
+    highlight_range->start = start_tell;
+    highlight_range->end = end_tell;
+    highlight_range->active = true;
+    update();
+}
+
+void HexWidget::reset_highlight()
+{
+    highlight_range->clear();
+    update();
+}

@@ -1,0 +1,89 @@
+#ifndef HEXWIDGET_H
+#define HEXWIDGET_H
+
+#include "byterange.h"
+#include "trtable.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+class QFile;
+class QScrollBar;
+class QTimer;
+class TxtDisplayWidget;
+
+// The grid of hexadecimal cells. Holds the open file, but only ever the page on screen.
+class HexWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HexWidget(QWidget *parent = nullptr);
+    ~HexWidget() override;
+
+    void set_text_display(TxtDisplayWidget *t);
+    void set_scroll_bar(QScrollBar *bar);
+
+    bool load_file(const QString &path);
+    void close_file();
+    bool can_close() const { return true; }
+
+    // A new array of exactly size bytes from offset on, owned by the caller; bytes the file
+    // does not hold (or any, with no file open) are zero. Null when it cannot be allocated.
+    char *read_bytes(qint64 offset, qint64 size);
+
+    QFile *file = nullptr;
+    qint64 view_start = 0;
+    int columns = 20;
+    int rows = 20;
+    quint8 bytes_per_column = 1;
+    int column_width = 0;
+    int row_height = 0;
+    QByteArray visible_bytes;
+    TrTable tr_table;
+    ByteRange *selection;
+    ByteRange *highlight_range;
+    QScrollBar *scroll_bar = nullptr;
+    TxtDisplayWidget *text_display = nullptr;
+    bool display_textview = true;
+
+public slots:
+    void update_preferences(int bytes, int font_size);
+    void scroll_changed(int i);
+    void drag_scroll();
+    void update();
+    void highlight(qulonglong start_tell, qulonglong end_tell);
+    void reset_highlight();
+
+signals:
+    void file_opened(QFile *);
+    void updating();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void load_settings();
+    void save_settings();
+    void compute_metrics();
+    void read_visible();
+    void relayout();
+    QString column_text(int index) const;
+    void select_at(QMouseEvent *event, bool begin);
+    void set_range_layout(ByteRange *range) const;
+
+    QTimer *drag_timer;
+    int drag_direction = 0;
+    quint8 drag_step = 0;
+    bool mouse_down = false;
+    // Rows per scroll bar step: 1 unless the file has more rows than the bar's int range.
+    qint64 rows_per_step = 1;
+    qint64 max_row = 0;
+};
+
+#endif
