@@ -32,6 +32,9 @@ public:
     // does not hold (or any, with no file open) are zero. Null when it cannot be allocated.
     char *read_bytes(qint64 offset, qint64 size);
 
+    // The text of the cell whose first byte is at index in the page: hex pairs and a space.
+    QString column_text(int index) const;
+
     QFile *file = nullptr;
     qint64 view_start = 0;
     int columns = 20;
@@ -73,7 +76,6 @@ private:
     void compute_metrics();
     void read_visible();
     void relayout();
-    QString column_text(int index) const;
     void select_at(QMouseEvent *event, bool begin);
     void set_range_layout(ByteRange *range) const;
 

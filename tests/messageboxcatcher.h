@@ -1,0 +1,34 @@
+#ifndef MESSAGEBOXCATCHER_H
+#define MESSAGEBOXCATCHER_H
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+// Waits for the next modal message box, remembers its title and text and closes it, so a
+// test that triggers a box never hangs on it.
+class MessageBoxCatcher : public QObject
+{
+public:
+    MessageBoxCatcher() { poll(); }
+
+    QString title;
+    QString text;
+    bool caught = false;
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return poll();
+            title = box->windowTitle();
+            text = box->text();
+            caught = true;
+            box->done(QMessageBox::Ok);
+        });
+    }
+};
+
+#endif

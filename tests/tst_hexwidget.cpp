@@ -1,0 +1,378 @@
+#include "hexwidget.h"
+#include "messageboxcatcher.h"
+#include "testsettings.h"
+
+#include <QScrollBar>
+#include <QtTest>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+// A hex view with its scroll bar, laid out to a whole number of columns and rows.
+class View
+{
+public:
+    View()
+    {
+        bar.setRange(0, 0);
+        bar.setTracking(true);
+        hex.set_scroll_bar(&bar);
+        hex.show();
+    }
+
+    void size_to(int columns, int rows)
+    {
+        const QFontMetrics metrics(hex.font());
+        const int column = metrics.horizontalAdvance("0") * (2 * hex.bytes_per_column + 1);
+        hex.resize(column * columns + column / 2, metrics.height() * rows + metrics.height() / 2);
+    }
+
+    QScrollBar bar;
+    HexWidget hex;
+};
+
+// Root passes every permission check; file checks as an ordinary user while this lives.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser() : was_root(geteuid() == 0)
+    {
+        if (was_root)
+            setfsuid(65534);
+    }
+    ~AsOrdinaryUser()
+    {
+        if (was_root)
+            setfsuid(0);
+    }
+
+private:
+    bool was_root;
+};
+
+class TestHexWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void scroll_range_data();
+    void scroll_range();
+    void stored_bytes_per_column_data();
+    void stored_bytes_per_column();
+    void column_text_data();
+    void column_text();
+    void zero_columns_guard();
+    void zero_bytes_per_column_guard();
+    void huge_sparse_file();
+    void wheel_scrolls_three_rows();
+    void missing_file_is_created();
+    void unwritable_file_fails_with_error_box();
+    void failed_open_after_good_leaves_no_file();
+    void second_file_keeps_clamped_position();
+    void read_bytes_zero_fills_and_keeps_page_data();
+    void read_bytes_zero_fills_and_keeps_page();
+    void read_bytes_without_file();
+
+private:
+    QString make_file(const QByteArray &bytes);
+
+    QTemporaryDir dir;
+    int file_count = 0;
+};
+
+void TestHexWidget::initTestCase()
+{
+    isolate_settings();
+    qRegisterMetaType<QFile *>();
+    QFile::setPermissions(dir.path(),
+                          QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther);
+}
+
+void TestHexWidget::init()
+{
+    clear_settings();
+}
+
+QString TestHexWidget::make_file(const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QString("file%1").arg(++file_count));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+static QByteArray counting_bytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+void TestHexWidget::scroll_range_data()
+{
+    QTest::addColumn<int>("file_size");
+    QTest::addColumn<int>("maximum");
+
+    // The page is 4 rows of 16 bytes.
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one page") << 64 << 1;
+    QTest::newRow("short of a page by less than a row") << 60 << 1;
+    QTest::newRow("short of a page by a row") << 48 << 0;
+    QTest::newRow("many pages") << 1000 << 59;
+}
+
+void TestHexWidget::scroll_range()
+{
+    QFETCH(int, file_size);
+    QFETCH(int, maximum);
+
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(file_size))));
+    QCOMPARE(view.hex.columns, 16);
+    QCOMPARE(view.hex.rows, 4);
+    QCOMPARE(view.bar.minimum(), 0);
+    QCOMPARE(view.bar.maximum(), maximum);
+    QCOMPARE(view.hex.visible_bytes, counting_bytes(file_size).left(64));
+}
+
+void TestHexWidget::stored_bytes_per_column_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("used");
+
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("300 keeps its low 8 bits") << 300 << 44;
+}
+
+void TestHexWidget::stored_bytes_per_column()
+{
+    QFETCH(int, stored);
+    QFETCH(int, used);
+
+    QSettings().setValue("hexview/bytes_per_column", stored);
+    View view;
+    view.size_to(3, 2);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(1000))));
+    QCOMPARE(int(view.hex.bytes_per_column), used);
+    const int w = QFontMetrics(view.hex.font()).horizontalAdvance("0");
+    QCOMPARE(view.hex.column_width, w * (2 * used + 1));
+    QCOMPARE(view.hex.visible_bytes.size(), 3 * 2 * used);
+    QCOMPARE(view.hex.column_text(used).size(), 2 * used + 1);
+}
+
+void TestHexWidget::column_text_data()
+{
+    QTest::addColumn<int>("bytes_per_column");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("one byte") << 1 << QByteArray("\x4f\x00", 2) << "4F "
+                              << "00 ";
+    QTest::newRow("two bytes") << 2 << QByteArray("\x4f\x00\xff", 3) << "4F00 "
+                               << "FF  ";
+    QTest::newRow("past the end") << 2 << QByteArray("\x0a", 1) << "0A  "
+                                  << "   ";
+}
+
+void TestHexWidget::column_text()
+{
+    QFETCH(int, bytes_per_column);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+
+    QSettings().setValue("hexview/bytes_per_column", bytes_per_column);
+    View view;
+    view.size_to(4, 2);
+    QVERIFY(view.hex.load_file(make_file(content)));
+    QCOMPARE(view.hex.column_text(0), first);
+    QCOMPARE(view.hex.column_text(bytes_per_column), second);
+}
+
+void TestHexWidget::zero_columns_guard()
+{
+    View view;
+    view.size_to(0, 4);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(100))));
+    QCOMPARE(view.hex.columns, 0);
+    QCOMPARE(view.bar.maximum(), 0);
+    QVERIFY(view.hex.visible_bytes.isEmpty());
+    view.hex.scroll_changed(5);
+    QVERIFY(!view.hex.grab().isNull());
+}
+
+void TestHexWidget::zero_bytes_per_column_guard()
+{
+    QSettings().setValue("hexview/bytes_per_column", 256);
+    View view;
+    view.size_to(4, 4);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(100))));
+    QCOMPARE(int(view.hex.bytes_per_column), 0);
+    QCOMPARE(view.bar.maximum(), 0);
+    QVERIFY(view.hex.visible_bytes.isEmpty());
+    QTest::mouseClick(&view.hex, Qt::LeftButton);
+    QVERIFY(!view.hex.grab().isNull());
+}
+
+void TestHexWidget::huge_sparse_file()
+{
+    const qint64 size = qint64(64) << 30;
+    const QString path = make_file(QByteArray());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (!file.resize(size))
+            QSKIP("this file system holds no sparse file of 64 GiB");
+        file.seek(size - 4);
+        file.write("\x01\x02\x03\x04", 4);
+    }
+
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(path));
+    view.bar.setValue(view.bar.maximum());
+
+    // More rows than the bar's int range: the last step still reaches the last page.
+    const qint64 last_row = (size - 64) / 16 + 1;
+    QCOMPARE(view.hex.view_start, last_row * 16);
+    QCOMPARE(view.hex.visible_bytes.size(), 48);
+    QCOMPARE(view.hex.visible_bytes.right(4), QByteArray("\x01\x02\x03\x04", 4));
+    QCOMPARE(view.hex.column_text(47), QString("04 "));
+    view.bar.setValue(view.bar.maximum() / 2);
+    QCOMPARE(view.hex.visible_bytes.size(), 64);
+}
+
+void TestHexWidget::wheel_scrolls_three_rows()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(1000))));
+    view.bar.setValue(10);
+
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(view.hex.mapToGlobal(QPoint(5, 5))), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view.hex, &event);
+    };
+    wheel(0);
+    QCOMPARE(view.bar.value(), 13);
+    QCOMPARE(view.hex.view_start, 13 * 16);
+    wheel(240);
+    QCOMPARE(view.bar.value(), 10);
+    wheel(-120);
+    QCOMPARE(view.bar.value(), 13);
+}
+
+void TestHexWidget::missing_file_is_created()
+{
+    View view;
+    view.size_to(16, 4);
+    const QString path = dir.filePath("missing");
+    QSignalSpy opened(&view.hex, &HexWidget::file_opened);
+    QVERIFY(view.hex.load_file(path));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(view.bar.maximum(), 0);
+    QVERIFY(view.hex.visible_bytes.isEmpty());
+}
+
+void TestHexWidget::unwritable_file_fails_with_error_box()
+{
+    const QString path = make_file("readable");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
+    View view;
+    QSignalSpy opened(&view.hex, &HexWidget::file_opened);
+    MessageBoxCatcher box;
+    bool loaded;
+    {
+        AsOrdinaryUser user;
+        loaded = view.hex.load_file(path);
+    }
+    QVERIFY(!loaded);
+    QVERIFY(box.caught);
+    QCOMPARE(box.title, QString("Error"));
+    QCOMPARE(box.text, "Error Opening file '" + path + "'" + "Permission denied");
+    QVERIFY(!view.hex.file);
+    QCOMPARE(opened.count(), 0);
+}
+
+void TestHexWidget::failed_open_after_good_leaves_no_file()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file("abc")));
+    MessageBoxCatcher box;
+    QVERIFY(!view.hex.load_file(dir.path()));
+    QVERIFY(box.caught);
+    QVERIFY(!view.hex.file);
+    QCOMPARE(view.hex.column_text(0), QString("  "));
+}
+
+void TestHexWidget::second_file_keeps_clamped_position()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(1000))));
+    view.bar.setValue(50);
+    QCOMPARE(view.hex.view_start, 50 * 16);
+
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(200))));
+    QCOMPARE(view.bar.maximum(), 9);
+    QCOMPARE(view.bar.value(), 9);
+    QCOMPARE(view.hex.view_start, 9 * 16);
+    QCOMPARE(view.hex.visible_bytes, counting_bytes(200).mid(144));
+}
+
+void TestHexWidget::read_bytes_zero_fills_and_keeps_page_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray file = counting_bytes(100);
+    QTest::newRow("inside") << qint64(10) << qint64(5) << file.mid(10, 5);
+    QTest::newRow("across the end") << qint64(98) << qint64(4) << QByteArray("\x62\x63\0\0", 4);
+    QTest::newRow("past the end") << qint64(500) << qint64(3) << QByteArray(3, '\0');
+    QTest::newRow("before the start") << qint64(-2) << qint64(4) << QByteArray("\0\0\0\1", 4);
+    QTest::newRow("far before the start")
+        << std::numeric_limits<qint64>::min() << qint64(2) << QByteArray(2, '\0');
+    QTest::newRow("nothing") << qint64(0) << qint64(0) << QByteArray();
+}
+
+void TestHexWidget::read_bytes_zero_fills_and_keeps_page()
+{
+    QFETCH(qint64, offset);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, expected);
+
+    View view;
+    view.size_to(16, 2);
+    QVERIFY(view.hex.load_file(make_file(counting_bytes(100))));
+    view.bar.setValue(2);
+    const QByteArray page = view.hex.visible_bytes;
+    const qint64 position = view.hex.file->pos();
+
+    char *bytes = view.hex.read_bytes(offset, size);
+    QCOMPARE(QByteArray(bytes, int(size)), expected);
+    delete[] bytes;
+    QCOMPARE(view.hex.file->pos(), position);
+    QCOMPARE(view.hex.visible_bytes, page);
+    view.hex.scroll_changed(2);
+    QCOMPARE(view.hex.visible_bytes, page);
+}
+
+void TestHexWidget::read_bytes_without_file()
+{
+    View view;
+    char *bytes = view.hex.read_bytes(0, 8);
+    QCOMPARE(QByteArray(bytes, 8), QByteArray(8, '\0'));
+    delete[] bytes;
+}
+
+QTEST_MAIN(TestHexWidget)
+#include "tst_hexwidget.moc"
