@@ -1,0 +1,26 @@
+#include "datavisualizer.h"
+#include "ui_datavisualizer.h"
+
+#include "datahighlighter.h"
+#include "struct.h"
+
+DataVisualizer::DataVisualizer(QWidget *parent) : QDialog(parent), ui(new Ui::DataVisualizer)
+{
+    ui->setupUi(this);
+    ui->status_panel->setPlainText(QStringLiteral("test"));
+    highlighter = new DataHighlighter(ui->text_display->document());
+    connect(ui->buttonBox, SIGNAL(accepted()), this, SLOT(close()));
+}
+
+DataVisualizer::~DataVisualizer()
+{
+    delete ui;
+    delete current_struct;
+}
+
+void DataVisualizer::set_struct(Struct *tree)
+{
+    delete current_struct;
+    current_struct = tree;
+    ui->text_display->setText(current_struct->to_string(0));
+}

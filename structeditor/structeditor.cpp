@@ -1,0 +1,99 @@
+#include "structeditor.h"
+#include "ui_structeditor.h"
+
+#include "datavisualizer.h"
+#include "hexwidget.h"
+#include "parser.h"
+#include "parserexception.h"
+#include "struct.h"
+#include "syntaxhighlighter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <memory>
+
+StructEditor::StructEditor(HexWidget *hex_widget, QWidget *parent)
+    : QDialog(parent), ui(new Ui::StructEditor), error_box(new QMessageBox), hex_widget(hex_widget)
+{
+    ui->setupUi(this);
+    highlighter = new SyntaxHighlighter(ui->struct_textedit->document());
+
+    connect(ui->buttonBox->button(QDialogButtonBox::Apply), SIGNAL(clicked()), this,
+            SLOT(apply_struct()));
+    connect(ui->buttonBox, SIGNAL(accepted()), this, SLOT(close_and_apply()));
+    connect(ui->buttonBox, SIGNAL(rejected()), this, SLOT(close()));
+    connect(this, &StructEditor::struct_applied, hex_widget, &HexWidget::highlight);
+}
+
+StructEditor::~StructEditor()
+{
+    delete ui;
+    delete error_box;
+}
+
+void StructEditor::apply_struct()
+{
+    // After New the editor stays usable, but there is no file to read the bytes from.
+    if (!hex_widget->file) {
+        show_error(tr("Error"), tr("Can't edit datastructure when there is no file open!"));
+        return;
+    }
+
+    const QString text = ui->struct_textedit->toPlainText();
+    RDParser::Parser parser;
+    const qint64 start = ui->start_at->text().toLongLong();
+    try {
+        std::unique_ptr<Struct> tree(parser.parse(text));
+        const quint64 size = tree->size();
+        std::unique_ptr<char[]> bytes;
+        if (!tree->too_large())
+            bytes.reset(hex_widget->read_bytes(start, qint64(size)));
+        if (!bytes) {
+            show_error(tr("Error"),
+                       tr("The structure covers %1 bytes, which is too large to apply.").arg(size));
+            return;
+        }
+        tree->set_data(bytes.get());
+        bytes.reset();
+
+        if (!visualizer)
+            visualizer = new DataVisualizer(this);
+        visualizer->set_struct(tree.release());
+        visualizer->show();
+        highlight_struct(start, size);
+    } catch (const RDParser::ParserException &exception) {
+        show_error(tr("Parse Error"), exception.message);
+    }
+}
+
+void StructEditor::close_and_apply()
+{
+    apply_struct();
+    close();
+}
+
+// Marks the bytes of the file that the structure covers. Bytes before the file's start are
+// left out; when no byte is left (an empty structure, or one wholly before the start) the
+// old highlight goes, since start + size - 1 would wrap around and mark nearly everything.
+void StructEditor::highlight_struct(qint64 start, quint64 size)
+{
+    quint64 first = quint64(start);
+    if (start < 0) {
+        const quint64 before = quint64(0) - quint64(start);
+        size = size > before ? size - before : 0;
+        first = 0;
+    }
+    if (size == 0) {
+        hex_widget->reset_highlight();
+        return;
+    }
+    emit struct_applied(first, first + size - 1);
+}
+
+void StructEditor::show_error(const QString &title, const QString &text)
+{
+    error_box->setWindowTitle(title);
+    error_box->setWindowFlags(Qt::WindowStaysOnTopHint);
+    error_box->setText(text);
+    error_box->show();
+}

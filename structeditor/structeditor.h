@@ -1,0 +1,43 @@
+#ifndef STRUCTEDITOR_H
+#define STRUCTEDITOR_H
+
+#include <QDialog>
+
+class DataVisualizer;
+class HexWidget;
+class QMessageBox;
+class SyntaxHighlighter;
+
+namespace Ui {
+class StructEditor;
+}
+
+// The dialog in which a structure description is written and applied at a start offset
+// of the file that the hex view shows.
+class StructEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    StructEditor(HexWidget *hex_widget, QWidget *parent);
+    ~StructEditor() override;
+
+signals:
+    void struct_applied(qulonglong start, qulonglong end);
+
+public slots:
+    void apply_struct();
+    void close_and_apply();
+
+private:
+    void highlight_struct(qint64 start, quint64 size);
+    void show_error(const QString &title, const QString &text);
+
+    Ui::StructEditor *ui;
+    SyntaxHighlighter *highlighter = nullptr;
+    DataVisualizer *visualizer = nullptr;
+    QMessageBox *error_box;
+    HexWidget *hex_widget;
+};
+
+#endif // STRUCTEDITOR_H
