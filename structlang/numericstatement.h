@@ -8,7 +8,7 @@ class NumericStatement : public StructStatement
 {
 public:
     quint64 size() const override;
-    QString to_string(unsigned int indent) const override;
+    void write(QString *text, unsigned int indent) const override;
 
     quint32 length = 0;
     bool is_unsigned = false;

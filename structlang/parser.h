@@ -10,6 +10,7 @@ class NumericStatement;
 class StringStatement;
 class Struct;
 class StructStatement;
+class TestLexer;
 
 namespace RDParser {
 
@@ -52,7 +53,7 @@ public:
     Struct *parse(const QString &text);
 
 private:
-    friend class TestLexer;
+    friend class ::TestLexer;
 
     void next_token();
     bool read_char(QChar *c);

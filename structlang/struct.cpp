@@ -29,16 +29,17 @@ bool Struct::too_large() const
     return false;
 }
 
-QString Struct::to_string(unsigned int indent) const
+void Struct::write(QString *text, unsigned int indent) const
 {
     // A member's text starts with its own pad of indent + 1 spaces; the structure adds
     // its pad in front of that, so field lines sit 2 * indent + 1 spaces deep.
     const QString pad(int(indent), QLatin1Char(' '));
-    QString text = pad + name + QLatin1String(" {\n");
-    for (const StructStatement *member : statements)
-        text += pad + member->to_string(indent + 1);
-    text += pad + QLatin1String("};\n");
-    return text;
+    *text += pad + name + QLatin1String(" {\n");
+    for (const StructStatement *member : statements) {
+        *text += pad;
+        member->write(text, indent + 1);
+    }
+    *text += pad + QLatin1String("};\n");
 }
 
 void Struct::set_data(const char *source)

@@ -17,7 +17,7 @@ public:
     // True when any field covers 2^31 bytes or more, or the whole covers more than
     // 2^32 - 1 bytes.
     bool too_large() const override;
-    QString to_string(unsigned int indent) const override;
+    void write(QString *text, unsigned int indent) const override;
 
     // Hands each field its bytes, consecutively from `source`, which must hold size()
     // readable bytes. The tree keeps no pointer to `source`. Call only when !too_large().

@@ -23,8 +23,15 @@ void StructStatement::copy_data(const char *source)
 
 QString StructStatement::to_string(unsigned int indent) const
 {
+    QString text;
+    write(&text, indent);
+    return text;
+}
+
+void StructStatement::write(QString *text, unsigned int indent) const
+{
+    Q_UNUSED(text)
     Q_UNUSED(indent)
-    return QString();
 }
 
 QString StructStatement::value_text() const

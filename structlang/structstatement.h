@@ -28,7 +28,10 @@ public:
     // Copies size() bytes from `source` into `data`, allocating it on first use.
     void copy_data(const char *source);
     // The statement's text, each line ending with a line feed, at `indent` spaces.
-    virtual QString to_string(unsigned int indent) const;
+    QString to_string(unsigned int indent) const;
+    // Appends to_string(indent) to `text`. Rendering appends into one string because
+    // returning each member's text would copy a deep tree's text once per level.
+    virtual void write(QString *text, unsigned int indent) const;
 
     // The field's bytes up to the first zero byte, read as UTF-8.
     QString value_text() const;
