@@ -35,7 +35,12 @@ Parser::Parser()
 
 Struct *Parser::parse(const QString &text)
 {
+    // Each description is read afresh, so one parser may serve several.
     input = text;
+    position = 0;
+    line = 1;
+    offset = 0;
+    depth = 0;
     next_token();
     return parse_struct().release();
 }

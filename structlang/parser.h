@@ -14,9 +14,8 @@ class TestLexer;
 
 namespace RDParser {
 
-// Reads one structure description into a statement tree: a lexer with one character of
-// lookahead and a recursive-descent parser with one token of lookahead. One parser
-// object serves one description.
+// Reads a structure description into a statement tree: a lexer with one character of
+// lookahead and a recursive-descent parser with one token of lookahead.
 class Parser
 {
 public:
@@ -49,7 +48,7 @@ public:
 
     // Parses `text` into a new tree owned by the caller. Text after the final semicolon
     // is ignored. Throws ParserException at the first token that does not fit, after
-    // releasing every statement it created.
+    // releasing every statement it created. Each call starts again at line 1.
     Struct *parse(const QString &text);
 
 private:

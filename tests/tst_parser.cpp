@@ -18,6 +18,7 @@ private slots:
     void fails();
     void nesting_limit_data();
     void nesting_limit();
+    void parses_again();
     void exception_copies();
 
 private:
@@ -183,6 +184,21 @@ void TestParser::nesting_limit()
     } catch (const RDParser::ParserException &exception) {
         QCOMPARE(exception.message, message);
     }
+}
+
+void TestParser::parses_again()
+{
+    RDParser::Parser parser;
+    QVERIFY_EXCEPTION_THROWN(parser.parse(nested(3, "\n", QString())), RDParser::ParserException);
+    try {
+        delete parser.parse(QStringLiteral("struct { } a;"));
+        QFAIL("parse did not throw");
+    } catch (const RDParser::ParserException &exception) {
+        QCOMPARE(exception.message,
+                 QString("Got 'a' at line:1 offset: 12 expected '<identifier>'\n"));
+    }
+    std::unique_ptr<Struct> top(parser.parse(QStringLiteral("struct { } ab;")));
+    QCOMPARE(describe(top.get()), QString("ab{}"));
 }
 
 void TestParser::exception_copies()
