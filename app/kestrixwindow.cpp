@@ -5,6 +5,7 @@
 #include "txtdisplaywidget.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
@@ -33,6 +34,11 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     hex_widget->set_scroll_bar(scroll_bar);
 
     setCentralWidget(central_widget);
+
+    selection_label = new QLabel(this);
+    selection_label->setObjectName("selection_label");
+    statusBar()->addPermanentWidget(selection_label);
+    connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
 }
 
 KestrixWindow::~KestrixWindow()
@@ -43,4 +49,24 @@ KestrixWindow::~KestrixWindow()
 void KestrixWindow::open_file(const QString &path)
 {
     file_open = hex_widget->load_file(path);
+}
+
+static QString hex_offset(quint64 offset)
+{
+    return "0x" + QString::number(offset, 16).toUpper();
+}
+
+void KestrixWindow::show_selection()
+{
+    const ByteRange *selection = hex_widget->selection;
+    if (!selection->active || selection->first() >= selection->size) {
+        selection_label->clear();
+        return;
+    }
+    // Only bytes inside the file are marked, so the label counts only those.
+    const quint64 last = qMin(selection->last(), selection->size - 1);
+    const quint64 length = last - selection->first() + 1;
+    selection_label->setText(tr("Selection: %1-%2 (%3)")
+                                 .arg(hex_offset(selection->first()), hex_offset(last),
+                                      length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length)));
 }

@@ -6,6 +6,7 @@
 
 class HexWidget;
 class QHBoxLayout;
+class QLabel;
 class QMessageBox;
 class QScrollBar;
 class TxtDisplayWidget;
@@ -26,6 +27,7 @@ public:
 
 public slots:
     void open_file(const QString &path);
+    void show_selection();
 
 private:
     Ui::KestrixWindow *ui;
@@ -34,6 +36,7 @@ private:
     QWidget *central_widget;
     QHBoxLayout *hbox_layout;
     bool file_open = false;
+    QLabel *selection_label;
 };
 
 #endif

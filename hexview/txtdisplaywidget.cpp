@@ -46,27 +46,38 @@ int TxtDisplayWidget::bytes_per_row() const
     return selection->columns * selection->bytes_per_column;
 }
 
+// The byte at a cell, or -1 where the cell shows no byte of the page.
+int TxtDisplayWidget::page_position(int row, int column) const
+{
+    const int row_bytes = bytes_per_row();
+    const int position = row * row_bytes + column;
+    if (!buffer || column >= row_bytes || position >= buffer->size())
+        return -1;
+    return position;
+}
+
+QString TxtDisplayWidget::cell_text(int row, int column) const
+{
+    const int position = page_position(row, column);
+    if (position < 0)
+        return QString(' ');
+    return QString(QChar(table->printable[quint8(buffer->at(position))]));
+}
+
 void TxtDisplayWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setFont(font());
     const QPalette palette = QApplication::palette(this);
     painter.setBackgroundMode(Qt::OpaqueMode);
-    const int row_bytes = bytes_per_row();
-    const int page_size = buffer ? buffer->size() : 0;
     for (int row = 0; row < rows; ++row) {
-        const int row_start = row * row_bytes;
         for (int column = 0; column < chars_per_row; ++column) {
-            const int position = row_start + column;
-            const bool in_page = column < row_bytes && position < page_size;
-            const qint64 offset = in_page ? *view_start + position : 0;
-            QString text(' ');
-            if (in_page)
-                text = QChar(table->printable[quint8(buffer->at(position))]);
-            if (in_page && selection && selection->active && selection->contains_byte(offset)) {
+            const int position = page_position(row, column);
+            const qint64 offset = position < 0 ? -1 : *view_start + position;
+            if (selection && selection->active && selection->contains_byte(offset)) {
                 painter.setBackground(palette.link());
                 painter.setPen(palette.brightText().color());
-            } else if (in_page && highlight_range && highlight_range->active &&
+            } else if (highlight_range && highlight_range->active &&
                        highlight_range->contains_byte(offset)) {
                 painter.setBackground(palette.highlight());
                 painter.setPen(palette.brightText().color());
@@ -75,7 +86,7 @@ void TxtDisplayWidget::paintEvent(QPaintEvent *)
                 painter.setPen(palette.windowText().color());
             }
             painter.drawText(QRect(char_width * column, line_height * row, char_width, line_height),
-                             Qt::AlignLeft, text);
+                             Qt::AlignLeft, cell_text(row, column));
         }
     }
 }

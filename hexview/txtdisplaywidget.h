@@ -22,6 +22,9 @@ public:
     void set_view_start(const qint64 *start) { view_start = start; }
     void relayout();
 
+    // The character the cell shows: the byte of the hex view's row at the same height.
+    QString cell_text(int row, int column) const;
+
     quint16 chars_per_row = 0;
     quint16 rows = 0;
 
@@ -31,6 +34,7 @@ protected:
 
 private:
     int bytes_per_row() const;
+    int page_position(int row, int column) const;
 
     const QByteArray *buffer = nullptr;
     int char_width = 0;

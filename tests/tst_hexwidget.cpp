@@ -1,34 +1,11 @@
 #include "hexwidget.h"
 #include "messageboxcatcher.h"
 #include "testsettings.h"
+#include "viewfixture.h"
 
-#include <QScrollBar>
 #include <QtTest>
 #include <sys/fsuid.h>
 #include <unistd.h>
-
-// A hex view with its scroll bar, laid out to a whole number of columns and rows.
-class View
-{
-public:
-    View()
-    {
-        bar.setRange(0, 0);
-        bar.setTracking(true);
-        hex.set_scroll_bar(&bar);
-        hex.show();
-    }
-
-    void size_to(int columns, int rows)
-    {
-        const QFontMetrics metrics(hex.font());
-        const int column = metrics.horizontalAdvance("0") * (2 * hex.bytes_per_column + 1);
-        hex.resize(column * columns + column / 2, metrics.height() * rows + metrics.height() / 2);
-    }
-
-    QScrollBar bar;
-    HexWidget hex;
-};
 
 // Root passes every permission check; file checks as an ordinary user while this lives.
 class AsOrdinaryUser

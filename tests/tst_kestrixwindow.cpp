@@ -2,6 +2,7 @@
 #include "kestrixwindow.h"
 #include "testsettings.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QtTest>
@@ -17,6 +18,7 @@ private slots:
     void menus_data();
     void menus();
     void starts_with_empty_view();
+    void status_bar_shows_selection();
 };
 
 void TestKestrixWindow::initTestCase()
@@ -100,6 +102,35 @@ void TestKestrixWindow::starts_with_empty_view()
     QVERIFY(!window.hex_widget->file);
     QVERIFY(window.hex_widget->visible_bytes.isEmpty());
     QCOMPARE(window.hex_widget->column_text(0), QString("  "));
+}
+
+void TestKestrixWindow::status_bar_shows_selection()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("data"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+
+    KestrixWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(file.fileName());
+    auto *label = window.statusBar()->findChild<QLabel *>("selection_label");
+    QVERIFY(label->text().isEmpty());
+
+    HexWidget *hex = window.hex_widget;
+    hex->selection->start = 0x1F;
+    hex->selection->end = 0x10;
+    hex->selection->active = true;
+    hex->update();
+    QCOMPARE(label->text(), QString("Selection: 0x10-0x1F (16 bytes)"));
+    window.statusBar()->showMessage("File saved", 2000);
+    QVERIFY(label->isVisible());
+
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(label->text().isEmpty());
 }
 
 QTEST_MAIN(TestKestrixWindow)

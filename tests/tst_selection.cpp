@@ -1,0 +1,313 @@
+#include "testsettings.h"
+#include "viewfixture.h"
+
+#include <QTimer>
+#include <QtTest>
+
+enum Mark { Plain, Selected, Highlighted, Other };
+Q_DECLARE_METATYPE(Mark)
+
+// What colour a cell was painted in, read from the cell's top-left corner.
+static Mark mark_at(QWidget &widget, const QImage &image, int x, int y)
+{
+    const QPalette palette = QApplication::palette(&widget);
+    const QColor colour = image.pixelColor(x + 1, y + 1);
+    if (colour == palette.link().color())
+        return Selected;
+    if (colour == palette.highlight().color())
+        return Highlighted;
+    if (colour == palette.base().color())
+        return Plain;
+    return Other;
+}
+
+class TestSelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void click_without_movement_selects_nothing();
+    void drag_in_either_direction_selects_the_same_bytes();
+    void nothing_selected_without_bytes_data();
+    void nothing_selected_without_bytes();
+    void selection_keeps_its_offsets_through_scrolling();
+    void pointer_before_file_start_clamps_to_zero();
+    void drag_scrolling();
+    void highlight_either_order();
+    void highlight_stops_at_file_size();
+    void selection_wins_over_highlight();
+    void both_widgets_mark_the_same_bytes_data();
+    void both_widgets_mark_the_same_bytes();
+
+private:
+    QString make_file(int size);
+    Mark hex_mark(View &view, int col, int row);
+    Mark text_mark(View &view, int column, int row);
+    QPoint cell_centre(View &view, int col, int row);
+    void drag(View &view, QPoint from, QPoint to);
+
+    QTemporaryDir dir;
+    int file_count = 0;
+};
+
+void TestSelection::initTestCase()
+{
+    isolate_settings();
+}
+
+void TestSelection::init()
+{
+    clear_settings();
+}
+
+QString TestSelection::make_file(int size)
+{
+    const QString path = dir.filePath(QString("file%1").arg(++file_count));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < size; ++i)
+        file.putChar(char(i));
+    return path;
+}
+
+Mark TestSelection::hex_mark(View &view, int col, int row)
+{
+    const QImage image = view.hex.grab().toImage();
+    return mark_at(view.hex, image, col * view.hex.column_width, row * view.hex.row_height);
+}
+
+Mark TestSelection::text_mark(View &view, int column, int row)
+{
+    const QImage image = view.text.grab().toImage();
+    const QFontMetrics metrics(view.text.font());
+    return mark_at(view.text, image, column * metrics.horizontalAdvance("0"),
+                   row * metrics.height());
+}
+
+QPoint TestSelection::cell_centre(View &view, int col, int row)
+{
+    return QPoint(col * view.hex.column_width + view.hex.column_width / 2,
+                  row * view.hex.row_height + view.hex.row_height / 2);
+}
+
+static void move_to(View &view, QPoint position)
+{
+    QMouseEvent event(QEvent::MouseMove, position, view.hex.mapToGlobal(position), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view.hex, &event);
+}
+
+// The anchor is taken at the first move after the press, as a user's drag gives it.
+void TestSelection::drag(View &view, QPoint from, QPoint to)
+{
+    QTest::mousePress(&view.hex, Qt::LeftButton, Qt::NoModifier, from);
+    move_to(view, from);
+    move_to(view, to);
+    QTest::mouseRelease(&view.hex, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void TestSelection::click_without_movement_selects_nothing()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    drag(view, cell_centre(view, 1, 1), cell_centre(view, 3, 1));
+    QVERIFY(view.hex.selection->active);
+
+    QTest::mouseClick(&view.hex, Qt::LeftButton, Qt::NoModifier, cell_centre(view, 5, 2));
+    QVERIFY(!view.hex.selection->active);
+    QCOMPARE(hex_mark(view, 5, 2), Plain);
+    QCOMPARE(hex_mark(view, 2, 1), Plain);
+}
+
+void TestSelection::drag_in_either_direction_selects_the_same_bytes()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    drag(view, cell_centre(view, 5, 3), cell_centre(view, 2, 1));
+    const quint64 first = view.hex.selection->first();
+    const quint64 last = view.hex.selection->last();
+    QCOMPARE(first, quint64(1 * 16 + 2));
+    QCOMPARE(last, quint64(3 * 16 + 5));
+    QCOMPARE(hex_mark(view, 2, 1), Selected);
+    QCOMPARE(hex_mark(view, 1, 1), Plain);
+
+    drag(view, cell_centre(view, 2, 1), cell_centre(view, 5, 3));
+    QCOMPARE(view.hex.selection->first(), first);
+    QCOMPARE(view.hex.selection->last(), last);
+    QCOMPARE(hex_mark(view, 5, 3), Selected);
+    QCOMPARE(hex_mark(view, 6, 3), Plain);
+}
+
+void TestSelection::nothing_selected_without_bytes_data()
+{
+    QTest::addColumn<bool>("open_empty_file");
+    QTest::newRow("no file") << false;
+    QTest::newRow("empty file") << true;
+}
+
+void TestSelection::nothing_selected_without_bytes()
+{
+    QFETCH(bool, open_empty_file);
+
+    View view;
+    view.size_to(16, 4);
+    if (open_empty_file)
+        QVERIFY(view.hex.load_file(make_file(0)));
+    drag(view, cell_centre(view, 0, 0), cell_centre(view, 3, 2));
+    QVERIFY(!view.hex.selection->active);
+}
+
+void TestSelection::selection_keeps_its_offsets_through_scrolling()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(256)));
+    drag(view, cell_centre(view, 0, 2), cell_centre(view, 3, 2));
+    QCOMPARE(hex_mark(view, 0, 2), Selected);
+
+    view.bar.setValue(1);
+    QVERIFY(view.hex.selection->active);
+    QCOMPARE(view.hex.selection->first(), quint64(32));
+    QCOMPARE(hex_mark(view, 0, 1), Selected);
+    QCOMPARE(hex_mark(view, 3, 1), Selected);
+    QCOMPARE(hex_mark(view, 0, 2), Plain);
+}
+
+void TestSelection::pointer_before_file_start_clamps_to_zero()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    drag(view, cell_centre(view, 2, 1), QPoint(-3 * view.hex.column_width, -5));
+    QCOMPARE(view.hex.selection->first(), quint64(0));
+    QCOMPARE(view.hex.selection->last(), quint64(18));
+}
+
+void TestSelection::drag_scrolling()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(4096)));
+    auto *timer = view.hex.findChild<QTimer *>();
+    const int bottom = view.hex.height();
+
+    QTest::mousePress(&view.hex, Qt::LeftButton, Qt::NoModifier, cell_centre(view, 0, 0));
+    move_to(view, cell_centre(view, 0, 0));
+    move_to(view, QPoint(5, bottom + 24));
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 30);
+    QTest::qWait(100);
+    QCOMPARE(view.bar.value(), 0);
+
+    move_to(view, QPoint(5, bottom + 50));
+    QSignalSpy scrolled(&view.bar, &QScrollBar::valueChanged);
+    QVERIFY(scrolled.wait(1000));
+    QCOMPARE(scrolled.first().first().toInt(), 2);
+    QVERIFY(scrolled.wait(1000));
+    QCOMPARE(scrolled.last().first().toInt(), 4);
+
+    move_to(view, QPoint(5, bottom / 2));
+    QVERIFY(!timer->isActive());
+    move_to(view, QPoint(5, -60));
+    QVERIFY(timer->isActive());
+    QTest::mouseRelease(&view.hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, -60));
+    QVERIFY(!timer->isActive());
+}
+
+void TestSelection::highlight_either_order()
+{
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    for (auto ends : {QPair<int, int>(10, 5), QPair<int, int>(5, 10)}) {
+        view.hex.highlight(ends.first, ends.second);
+        QCOMPARE(hex_mark(view, 4, 0), Plain);
+        for (int col = 5; col <= 10; ++col)
+            QCOMPARE(hex_mark(view, col, 0), Highlighted);
+        QCOMPARE(hex_mark(view, 11, 0), Plain);
+    }
+    view.hex.reset_highlight();
+    QCOMPARE(hex_mark(view, 5, 0), Plain);
+}
+
+void TestSelection::highlight_stops_at_file_size()
+{
+    View view;
+    view.size_to(16, 4, 16);
+    QVERIFY(view.hex.load_file(make_file(20)));
+    view.hex.highlight(0, 1000);
+    QCOMPARE(hex_mark(view, 3, 1), Highlighted);
+    QCOMPARE(hex_mark(view, 4, 1), Plain);
+    QCOMPARE(text_mark(view, 3, 1), Highlighted);
+    QCOMPARE(text_mark(view, 4, 1), Plain);
+}
+
+void TestSelection::selection_wins_over_highlight()
+{
+    View view;
+    view.size_to(16, 4, 16);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    view.hex.highlight(5, 10);
+    drag(view, cell_centre(view, 8, 0), cell_centre(view, 12, 0));
+    for (auto mark : {hex_mark(view, 7, 0), text_mark(view, 7, 0)})
+        QCOMPARE(mark, Highlighted);
+    for (auto mark : {hex_mark(view, 8, 0), text_mark(view, 8, 0), hex_mark(view, 12, 0),
+                      text_mark(view, 12, 0)})
+        QCOMPARE(mark, Selected);
+}
+
+void TestSelection::both_widgets_mark_the_same_bytes_data()
+{
+    QTest::addColumn<int>("bytes_per_column");
+    QTest::addColumn<int>("text_chars");
+
+    QTest::newRow("1, text as wide as a row") << 1 << 8;
+    QTest::newRow("2, text wider than a row") << 2 << 20;
+    QTest::newRow("8, text narrower than a row") << 8 << 20;
+}
+
+void TestSelection::both_widgets_mark_the_same_bytes()
+{
+    QFETCH(int, bytes_per_column);
+    QFETCH(int, text_chars);
+
+    QSettings().setValue("hexview/bytes_per_column", bytes_per_column);
+    View view;
+    view.size_to(8, 4, text_chars);
+    QVERIFY(view.hex.load_file(make_file(1000)));
+    // Starts on the last byte of cell 3: the whole cell is marked.
+    view.hex.highlight(4 * bytes_per_column - 1, 9 * bytes_per_column);
+    drag(view, cell_centre(view, 5, 2), cell_centre(view, 1, 3));
+
+    const int row_bytes = 8 * bytes_per_column;
+    const QImage hex_image = view.hex.grab().toImage();
+    const QImage text_image = view.text.grab().toImage();
+    const QFontMetrics metrics(view.text.font());
+    int selected = 0;
+    for (int row = 0; row < 4; ++row) {
+        for (int byte = 0; byte < qMin(row_bytes, text_chars); ++byte) {
+            const int col = byte / bytes_per_column;
+            const Mark in_hex = mark_at(view.hex, hex_image, col * view.hex.column_width,
+                                        row * view.hex.row_height);
+            const Mark in_text =
+                mark_at(view.text, text_image, byte * metrics.horizontalAdvance("0"),
+                        row * metrics.height());
+            QCOMPARE(in_text, in_hex);
+            QCOMPARE(view.text.cell_text(row, byte),
+                     QString(view.hex.tr_table.printable[quint8(row * row_bytes + byte)]));
+            selected += in_hex == Selected;
+        }
+        for (int column = row_bytes; column < text_chars; ++column)
+            QCOMPARE(view.text.cell_text(row, column), QString(" "));
+    }
+    QVERIFY(selected > 0);
+    QCOMPARE(hex_mark(view, 3, 0), Highlighted);
+    QCOMPARE(hex_mark(view, 2, 0), Plain);
+}
+
+QTEST_MAIN(TestSelection)
+#include "tst_selection.moc"
