@@ -1,0 +1,347 @@
+#include "datavisualizer.h"
+#include "parser.h"
+#include "parserexception.h"
+#include "struct.h"
+#include "structeditor.h"
+#include "testsettings.h"
+#include "viewfixture.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+// Five bytes: "id" takes two, "tag" three.
+static const QString record = "struct {\nuint(2) id;\nstring[3] tag;\n} rec;";
+
+class TestStructEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void form();
+    void apply_data();
+    void apply();
+    void reuses_visualizer_and_moves_highlight();
+    void parse_errors_keep_the_last_result();
+    void ok_with_parse_error_closes();
+    void cancel_applies_nothing();
+    void no_file_open();
+    void empty_structure_removes_highlight();
+    void too_large_data();
+    void too_large();
+
+private:
+    void set_input(const QString &description, const QString &offset);
+    void click(QDialogButtonBox::StandardButton which);
+    QString visualizer_text() const;
+    static QList<QMessageBox *> shown_boxes();
+    static QString parse_message(const QString &description);
+
+    QTemporaryDir dir;
+    QString path;
+    View *view = nullptr;
+    HexWidget *hex = nullptr;
+    StructEditor *editor = nullptr;
+};
+
+void TestStructEditor::initTestCase()
+{
+    isolate_settings();
+    path = dir.filePath("data");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+}
+
+void TestStructEditor::init()
+{
+    view = new View;
+    hex = &view->hex;
+    QVERIFY(hex->load_file(path));
+    editor = new StructEditor(hex, nullptr);
+}
+
+void TestStructEditor::cleanup()
+{
+    delete editor;
+    delete view;
+    QVERIFY(shown_boxes().isEmpty());
+}
+
+void TestStructEditor::set_input(const QString &description, const QString &offset)
+{
+    editor->findChild<QTextEdit *>("struct_textedit")->setPlainText(description);
+    editor->findChild<QLineEdit *>("start_at")->setText(offset);
+}
+
+void TestStructEditor::click(QDialogButtonBox::StandardButton which)
+{
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(which)->click();
+}
+
+QString TestStructEditor::visualizer_text() const
+{
+    auto *visualizer = editor->findChild<DataVisualizer *>();
+    return visualizer ? visualizer->findChild<QTextEdit *>("text_display")->toPlainText()
+                      : QString();
+}
+
+QList<QMessageBox *> TestStructEditor::shown_boxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+QString TestStructEditor::parse_message(const QString &description)
+{
+    try {
+        RDParser::Parser parser;
+        delete parser.parse(description);
+    } catch (const RDParser::ParserException &exception) {
+        return exception.message;
+    }
+    return QString();
+}
+
+void TestStructEditor::form()
+{
+    QCOMPARE(editor->objectName(), QString("StructEditor"));
+    QCOMPARE(editor->windowTitle(), QString("Dialog"));
+    QCOMPARE(editor->size(), QSize(746, 560));
+    QCOMPARE(editor->font().family(), QString("Courier New"));
+    QCOMPARE(editor->font().pointSize(), 12);
+    auto *start_at = editor->findChild<QLineEdit *>("start_at");
+    QCOMPARE(start_at->text(), QString("0"));
+    QVERIFY(start_at->inputMask().isEmpty());
+    auto *text = editor->findChild<QTextEdit *>("struct_textedit");
+    QCOMPARE(text->placeholderText(), QString("struct {}"));
+    QCOMPARE(text->toPlainText(),
+             QString("struct {\nuint(32) header;\nuint(16) tlen;\nstring(:tlen) title;\n} once;"));
+    QVERIFY(editor->isHidden());
+}
+
+void TestStructEditor::apply_data()
+{
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<qulonglong>("first");
+    QTest::addColumn<qulonglong>("last");
+
+    QTest::newRow("0") << "0"
+                       << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
+                       << true << 0ULL << 4ULL;
+    QTest::newRow("10") << "10"
+                        << "rec {\n id: KL;\n tag: \"MNO\";\n};\n"
+                        << true << 10ULL << 14ULL;
+    QTest::newRow("empty") << ""
+                           << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
+                           << true << 0ULL << 4ULL;
+    QTest::newRow("letters") << "abc"
+                             << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
+                             << true << 0ULL << 4ULL;
+    QTest::newRow("hexadecimal") << "0x10"
+                                 << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
+                                 << true << 0ULL << 4ULL;
+    // Bytes the file does not hold are zeros, which end a value.
+    QTest::newRow("past the end") << "62"
+                                  << "rec {\n id: +/;\n tag: \"\";\n};\n"
+                                  << true << 62ULL << 66ULL;
+    QTest::newRow("before the start") << "-2"
+                                      << "rec {\n id: ;\n tag: \"ABC\";\n};\n"
+                                      << true << 0ULL << 2ULL;
+    QTest::newRow("wholly before the start") << "-5"
+                                             << "rec {\n id: ;\n tag: \"\";\n};\n"
+                                             << false << 0ULL << 0ULL;
+}
+
+void TestStructEditor::apply()
+{
+    QFETCH(QString, offset);
+    QFETCH(QString, text);
+    QFETCH(bool, highlighted);
+    QFETCH(qulonglong, first);
+    QFETCH(qulonglong, last);
+
+    QSignalSpy applied(editor, &StructEditor::struct_applied);
+    set_input(record, offset);
+    click(QDialogButtonBox::Apply);
+
+    auto *visualizer = editor->findChild<DataVisualizer *>();
+    QVERIFY(visualizer);
+    QVERIFY(visualizer->isVisible());
+    QCOMPARE(visualizer_text(), text);
+    QCOMPARE(hex->highlight_range->active, highlighted);
+    QCOMPARE(applied.size(), highlighted ? 1 : 0);
+    if (highlighted) {
+        QCOMPARE(hex->highlight_range->start, first);
+        QCOMPARE(hex->highlight_range->end, last);
+        QCOMPARE(applied.first(), QVariantList({first, last}));
+    }
+    QVERIFY(shown_boxes().isEmpty());
+}
+
+void TestStructEditor::reuses_visualizer_and_moves_highlight()
+{
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    auto *visualizer = editor->findChild<DataVisualizer *>();
+    visualizer->close();
+
+    set_input(record, "20");
+    click(QDialogButtonBox::Apply);
+    QCOMPARE(editor->findChildren<DataVisualizer *>(), QList<DataVisualizer *>{visualizer});
+    QVERIFY(visualizer->isVisible());
+    QCOMPARE(visualizer_text(), QString("rec {\n id: UV;\n tag: \"WXY\";\n};\n"));
+    QCOMPARE(hex->highlight_range->start, 20ULL);
+    QCOMPARE(hex->highlight_range->end, 24ULL);
+}
+
+void TestStructEditor::parse_errors_keep_the_last_result()
+{
+    // The default description writes a string's length in parentheses.
+    click(QDialogButtonBox::Apply);
+    QList<QMessageBox *> boxes = shown_boxes();
+    QCOMPARE(boxes.size(), 1);
+    QMessageBox *box = boxes.first();
+    QCOMPARE(box->windowTitle(), QString("Parse Error"));
+    QCOMPARE(box->text(),
+             parse_message(editor->findChild<QTextEdit *>("struct_textedit")->toPlainText()));
+    QVERIFY(box->text().contains("expected '['"));
+    QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!editor->findChild<DataVisualizer *>());
+    QVERIFY(!hex->highlight_range->active);
+    box->close();
+
+    set_input(record, "1");
+    click(QDialogButtonBox::Apply);
+    QVERIFY(shown_boxes().isEmpty());
+    const QString shown = visualizer_text();
+
+    const QString broken = "struct {\nuint(2) id\n} rec;";
+    set_input(broken, "30");
+    click(QDialogButtonBox::Apply);
+    QCOMPARE(shown_boxes(), QList<QMessageBox *>{box});
+    QCOMPARE(box->text(), parse_message(broken));
+    QCOMPARE(visualizer_text(), shown);
+    QCOMPARE(hex->highlight_range->start, 1ULL);
+    QCOMPARE(hex->highlight_range->end, 5ULL);
+    QCOMPARE(editor->findChild<QLineEdit *>("start_at")->text(), QString("30"));
+    QCOMPARE(editor->findChild<QTextEdit *>("struct_textedit")->toPlainText(), broken);
+    box->close();
+}
+
+void TestStructEditor::ok_with_parse_error_closes()
+{
+    editor->show();
+    click(QDialogButtonBox::Ok);
+    QVERIFY(editor->isHidden());
+    QList<QMessageBox *> boxes = shown_boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->windowTitle(), QString("Parse Error"));
+    boxes.first()->close();
+
+    editor->show();
+    set_input(record, "3");
+    click(QDialogButtonBox::Ok);
+    QVERIFY(editor->isHidden());
+    QCOMPARE(hex->highlight_range->start, 3ULL);
+}
+
+void TestStructEditor::cancel_applies_nothing()
+{
+    editor->show();
+    set_input(record, "7");
+    click(QDialogButtonBox::Cancel);
+    QVERIFY(editor->isHidden());
+    QVERIFY(!editor->findChild<DataVisualizer *>());
+    QVERIFY(!hex->highlight_range->active);
+
+    editor->show();
+    QCOMPARE(editor->findChild<QTextEdit *>("struct_textedit")->toPlainText(), record);
+    QCOMPARE(editor->findChild<QLineEdit *>("start_at")->text(), QString("7"));
+}
+
+void TestStructEditor::no_file_open()
+{
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    const QString shown = visualizer_text();
+    hex->close_file();
+
+    set_input(record, "10");
+    click(QDialogButtonBox::Apply);
+    const QList<QMessageBox *> boxes = shown_boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->windowTitle(), QString("Error"));
+    QCOMPARE(boxes.first()->text(),
+             QString("Can't edit datastructure when there is no file open!"));
+    QCOMPARE(visualizer_text(), shown);
+    QCOMPARE(hex->highlight_range->start, 0ULL);
+    QCOMPARE(hex->highlight_range->end, 4ULL);
+    boxes.first()->close();
+}
+
+// An empty structure covers no byte: start + 0 - 1 must not become a highlight.
+void TestStructEditor::empty_structure_removes_highlight()
+{
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    QVERIFY(hex->highlight_range->active);
+
+    QSignalSpy applied(editor, &StructEditor::struct_applied);
+    set_input("struct {\n} empty;", "8");
+    click(QDialogButtonBox::Apply);
+    QCOMPARE(visualizer_text(), QString("empty {\n};\n"));
+    QVERIFY(!hex->highlight_range->active);
+    QCOMPARE(applied.size(), 0);
+}
+
+void TestStructEditor::too_large_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("size");
+
+    QTest::newRow("field of 2^31 bytes") << "struct {\nstring[2147483648] big;\n} huge;"
+                                         << "2147483648";
+    QTest::newRow("total above 2^32 - 1")
+        << "struct {\nstring[2147483647] aa;\nstring[2147483647] bb;\nuint(2) cc;\n} huge;"
+        << "4294967296";
+}
+
+void TestStructEditor::too_large()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, size);
+
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    const QString shown = visualizer_text();
+
+    set_input(description, "0");
+    click(QDialogButtonBox::Apply);
+    const QList<QMessageBox *> boxes = shown_boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->windowTitle(), QString("Error"));
+    QCOMPARE(boxes.first()->text(),
+             "The structure covers " + size + " bytes, which is too large to apply.");
+    QCOMPARE(visualizer_text(), shown);
+    QCOMPARE(hex->highlight_range->end, 4ULL);
+    boxes.first()->close();
+}
+
+QTEST_MAIN(TestStructEditor)
+#include "tst_structeditor.moc"
