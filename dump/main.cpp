@@ -1,0 +1,223 @@
+#include "numericstatement.h"
+#include "orderedjsonobject.h"
+#include "parser.h"
+#include "parserexception.h"
+#include "stringstatement.h"
+#include "struct.h"
+
+#include <QByteArrayList>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+using Offset = quint64;
+
+// The exit statuses besides success: the description does not parse, or it cannot be
+// applied (arguments, files, sizes).
+constexpr int parse_failed = 1;
+constexpr int cannot_apply = 2;
+
+int fail(const QString &what)
+{
+    std::fputs(qUtf8Printable(QLatin1String("kestrix-dump: ") + what + QLatin1Char('\n')), stderr);
+    return cannot_apply;
+}
+
+// Decimal digits, or 0x or 0X and hexadecimal digits: no sign, no spaces, below 2^64.
+bool parse_offset(const QString &text, Offset *offset)
+{
+    // \z rather than $, which would also match before a final line feed.
+    static const QRegularExpression form(
+        QStringLiteral("\\A(?:0[xX](?<hex>[0-9A-Fa-f]+)|(?<decimal>[0-9]+))\\z"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const QString hex = match.captured(QStringLiteral("hex"));
+    *offset = hex.isEmpty() ? match.captured(QStringLiteral("decimal")).toULongLong(&ok, 10)
+                            : hex.toULongLong(&ok, 16);
+    return ok;
+}
+
+// Reads the description from the file at `path`, or from standard input for "-".
+QString read_description(const QString &path, QByteArray *text)
+{
+    QFile file(path);
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    *text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    return QString();
+}
+
+// Reads `size` bytes from `offset` on into `bytes`, which holds zeros, so that the bytes
+// at or past the end of the file stay zero.
+QString read_data(QFile *file, Offset offset, char *bytes, quint64 size)
+{
+    // No file reaches that far: every byte there is past its end.
+    if (offset > Offset(std::numeric_limits<qint64>::max()))
+        return QString();
+    if (!file->seek(qint64(offset)))
+        return QStringLiteral("cannot seek in %1: %2").arg(file->fileName(), file->errorString());
+    quint64 done = 0;
+    while (done < size) {
+        const qint64 got = file->read(bytes + done, qint64(size - done));
+        if (got < 0)
+            return QStringLiteral("cannot read %1: %2").arg(file->fileName(), file->errorString());
+        if (got == 0)
+            break;
+        done += quint64(got);
+    }
+    return QString();
+}
+
+QString kind_of(const StructStatement &node)
+{
+    if (dynamic_cast<const Struct *>(&node))
+        return QStringLiteral("struct");
+    if (auto *numeric = dynamic_cast<const NumericStatement *>(&node))
+        return numeric->is_unsigned ? QStringLiteral("uint") : QStringLiteral("int");
+    return QStringLiteral("string");
+}
+
+// `offset` is the absolute file offset of the node's first byte.
+QByteArray node_json(const StructStatement &node, Offset offset)
+{
+    OrderedJsonObject object;
+    object.insert(QStringLiteral("kind"), kind_of(node));
+    object.insert(QStringLiteral("name"), node.name);
+    object.insert(QStringLiteral("offset"), offset);
+    object.insert(QStringLiteral("size"), node.size());
+    if (auto *structure = dynamic_cast<const Struct *>(&node)) {
+        QByteArrayList members;
+        for (const StructStatement *member : structure->statements) {
+            members += node_json(*member, offset);
+            offset += member->size();
+        }
+        object.insert_json(QStringLiteral("members"), '[' + members.join(',') + ']');
+        return object.to_json();
+    }
+    const QByteArray bytes = QByteArray::fromRawData(node.data.get(), int(node.size()));
+    object.insert(QStringLiteral("hex"), QString::fromLatin1(bytes.toHex().toUpper()));
+    object.insert(QStringLiteral("text"), node.value_text());
+    auto *string = dynamic_cast<const StringStatement *>(&node);
+    if (string && !string->length_field.isEmpty())
+        object.insert(QStringLiteral("length_field"), string->length_field);
+    return object.to_json();
+}
+
+QByteArray document_json(const Struct &tree, Offset offset)
+{
+    OrderedJsonObject document;
+    document.insert(QStringLiteral("offset"), offset);
+    document.insert(QStringLiteral("size"), tree.size());
+    document.insert_json(QStringLiteral("root"), node_json(tree, offset));
+    return document.to_json() + '\n';
+}
+
+QString write_output(const QByteArray &bytes)
+{
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        return QStringLiteral("cannot write standard output: %1").arg(out.errorString());
+    return QString();
+}
+
+int dump(const QString &description_path, const QString &data_path, Offset offset, bool json)
+{
+    QByteArray description;
+    if (const QString error = read_description(description_path, &description); !error.isEmpty())
+        return fail(error);
+
+    std::unique_ptr<Struct> tree;
+    try {
+        tree.reset(RDParser::Parser().parse(QString::fromUtf8(description)));
+    } catch (const RDParser::ParserException &exception) {
+        std::fputs(qUtf8Printable(exception.message), stderr);
+        return parse_failed;
+    }
+    const quint64 size = tree->size();
+    if (tree->too_large())
+        return fail(QStringLiteral("the structure covers %1 bytes, too many to apply (a field "
+                                   "may cover less than 2^31 bytes, the whole less than 2^32)")
+                        .arg(size));
+    // The JSON gives each node's absolute offset, which must not wrap around.
+    if (size > 0 && offset > std::numeric_limits<Offset>::max() - (size - 1))
+        return fail(QStringLiteral("the structure's %1 bytes at offset %2 run past offset 2^64 - 1")
+                        .arg(size)
+                        .arg(offset));
+
+    QFile data(data_path);
+    // Read-only, so that a missing file is not created; unbuffered, so that no byte beyond
+    // the structure is read ahead.
+    if (!data.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("cannot open %1: %2").arg(data_path, data.errorString()));
+    if (data.isSequential())
+        return fail(QStringLiteral("cannot seek in %1: not a regular file").arg(data_path));
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]());
+    if (!bytes)
+        return fail(QStringLiteral("cannot allocate %1 bytes").arg(size));
+    if (const QString error = read_data(&data, offset, bytes.get(), size); !error.isEmpty())
+        return fail(error);
+    tree->set_data(bytes.get());
+    bytes.reset();
+
+    const QByteArray output = json ? document_json(*tree, offset) : tree->to_string(0).toUtf8();
+    if (const QString error = write_output(output); !error.isEmpty())
+        return fail(error);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrix-dump"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
+
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(
+        QStringLiteral("Applies a structure description to a file and writes the values of "
+                       "its fields, as text or as JSON."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    const QCommandLineOption offset_option(
+        QStringLiteral("offset"),
+        QStringLiteral("Apply the structure at byte offset N: decimal digits, or 0x and "
+                       "hexadecimal digits. Default 0."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption json_option(QStringLiteral("json"),
+                                         QStringLiteral("Write one JSON document."));
+    arguments.addOptions({offset_option, json_option});
+    arguments.addPositionalArgument(QStringLiteral("DESCRIPTION"),
+                                    QStringLiteral("The structure description, - for standard "
+                                                   "input."));
+    arguments.addPositionalArgument(QStringLiteral("DATAFILE"),
+                                    QStringLiteral("The file to decode. It is only read."));
+
+    // process() alone would end with status 1 on bad arguments, and 1 means a parse error
+    // of the description here. Once parse() accepts them, process() only answers --help,
+    // --help-all and --version.
+    if (!arguments.parse(QCoreApplication::arguments()))
+        return fail(arguments.errorText());
+    arguments.process(application);
+    const QStringList paths = arguments.positionalArguments();
+    if (paths.size() != 2)
+        return fail(QStringLiteral("expected DESCRIPTION and DATAFILE; see --help"));
+    Offset offset = 0;
+    if (!parse_offset(arguments.value(offset_option), &offset))
+        return fail(QStringLiteral("--offset takes decimal digits, or 0x and hexadecimal "
+                                   "digits, below 2^64"));
+    return dump(paths.at(0), paths.at(1), offset, arguments.isSet(json_option));
+}
