@@ -2,11 +2,21 @@
 #include "ui_kestrixwindow.h"
 
 #include "hexwidget.h"
+#include "preferences.h"
+#include "structeditor.h"
 #include "txtdisplaywidget.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QSettings>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
 {
@@ -35,6 +45,16 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
     setCentralWidget(central_widget);
 
+    connect(ui->action_New, SIGNAL(triggered()), this, SLOT(new_file()));
+    connect(ui->action_Open, SIGNAL(triggered()), this, SLOT(open()));
+    connect(ui->action_Save, SIGNAL(triggered()), this, SLOT(save()));
+    connect(ui->action_SaveAs, SIGNAL(triggered()), this, SLOT(save_as()));
+    connect(ui->action_Preferences, SIGNAL(triggered()), this, SLOT(show_preferences()));
+    connect(ui->action_Struct_Editor, SIGNAL(triggered()), this, SLOT(show_struct_editor()));
+    connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(add_recently_open(QFile *)));
+    load_settings();
+    build_recent_menu();
+
     selection_label = new QLabel(this);
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
@@ -43,12 +63,160 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
 KestrixWindow::~KestrixWindow()
 {
+    delete preferences;
+    delete error_box;
     delete ui;
+}
+
+void KestrixWindow::load_settings()
+{
+    QSettings settings;
+    settings.beginGroup("window");
+    resize(settings.value("size", QSize(400, 400)).toSize());
+    move(settings.value("position", QPoint(200, 200)).toPoint());
+    max_recently_open = quint8(settings.value("max_recently_open", 8).toUInt());
+    recently_open = settings.value("recently_open").toStringList();
+    settings.endGroup();
+}
+
+void KestrixWindow::closeEvent(QCloseEvent *event)
+{
+    if (!hex_widget->can_close()) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.beginGroup("window");
+    settings.setValue("size", size());
+    settings.setValue("position", pos());
+    settings.setValue("recently_open", recently_open);
+    settings.setValue("max_recently_open", uint(max_recently_open));
+    settings.endGroup();
+    settings.sync();
+    event->accept();
+}
+
+void KestrixWindow::new_file()
+{
+    qDebug("new_file() called");
+    hex_widget->close_file();
+    file_open = false;
+}
+
+void KestrixWindow::open()
+{
+    const QString name = QFileDialog::getOpenFileName(this);
+    if (!name.isEmpty())
+        file_open = hex_widget->load_file(name);
+}
+
+void KestrixWindow::open_recent()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (action)
+        file_open = hex_widget->load_file(action->data().toString());
 }
 
 void KestrixWindow::open_file(const QString &path)
 {
     file_open = hex_widget->load_file(path);
+}
+
+void KestrixWindow::save() {}
+
+void KestrixWindow::save_as()
+{
+    const QString name = QFileDialog::getSaveFileName(this);
+    if (!name.isEmpty())
+        write_file(name);
+}
+
+bool KestrixWindow::write_file(const QString &name)
+{
+    const QFile *source = hex_widget->file;
+    // Opening the viewed file for writing would truncate it before its bytes were copied.
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    const bool is_viewed_file =
+        source && !canonical.isEmpty() && canonical == QFileInfo(*source).canonicalFilePath();
+    QFile file(name);
+    if (is_viewed_file || !file.open(QIODevice::WriteOnly)) {
+        const QString reason =
+            is_viewed_file ? tr("It is the file being viewed") : file.errorString();
+        QMessageBox::warning(this, tr("Kestrix"),
+                             tr("Cannot write file %1:\n%2.").arg(name, reason));
+        return false;
+    }
+    QDataStream out(&file);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const qint64 size = source ? source->size() : 0;
+    const qint64 chunk = 1 << 20;
+    for (qint64 offset = 0; offset < size; offset += chunk) {
+        const qint64 length = qMin(chunk, size - offset);
+        char *bytes = hex_widget->read_bytes(offset, length);
+        out.writeRawData(bytes, int(length));
+        delete[] bytes;
+    }
+    QApplication::restoreOverrideCursor();
+    statusBar()->showMessage(tr("File saved"), 2000);
+    return true;
+}
+
+void KestrixWindow::show_preferences()
+{
+    if (!preferences) {
+        preferences = new Preferences(hex_widget);
+        preferences->set_max_recently_open(max_recently_open);
+        connect(preferences, SIGNAL(preferences_changed()), this, SLOT(save_preferences()));
+    }
+    preferences->show();
+}
+
+void KestrixWindow::show_struct_editor()
+{
+    if (file_open) {
+        if (!struct_editor)
+            struct_editor = new StructEditor(hex_widget, this);
+        struct_editor->show();
+        return;
+    }
+    if (!error_box)
+        error_box = new QMessageBox;
+    error_box->setWindowTitle(tr("Error"));
+    error_box->setText(tr("Can't edit datastructure when there is no file open!"));
+    error_box->show();
+}
+
+void KestrixWindow::save_preferences()
+{
+    max_recently_open = quint8(preferences->max_recently_open());
+    hex_widget->set_display_textview(preferences->display_textview());
+    hex_widget->update_preferences(preferences->bytes_per_column(), preferences->fontsize());
+}
+
+void KestrixWindow::add_recently_open(QFile *file)
+{
+    const QString name = file->fileName();
+    const int index = recently_open.indexOf(name);
+    if (index >= 0) {
+        recently_open.move(index, 0);
+    } else {
+        recently_open.prepend(name);
+        while (recently_open.size() > max_recently_open)
+            recently_open.removeLast();
+    }
+    build_recent_menu();
+}
+
+void KestrixWindow::build_recent_menu()
+{
+    ui->menuOpen_Recent->clear();
+    for (int i = 0; i < recently_open.size(); ++i) {
+        const QString &path = recently_open.at(i);
+        QAction *action = ui->menuOpen_Recent->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+        connect(action, SIGNAL(triggered()), this, SLOT(open_recent()));
+        action->setData(path);
+        action->setVisible(true);
+    }
 }
 
 static QString hex_offset(quint64 offset)

@@ -5,10 +5,13 @@
 #include <QStringList>
 
 class HexWidget;
+class Preferences;
+class QFile;
 class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QScrollBar;
+class StructEditor;
 class TxtDisplayWidget;
 
 namespace Ui {
@@ -23,18 +26,42 @@ public:
     explicit KestrixWindow(QWidget *parent = nullptr);
     ~KestrixWindow() override;
 
+    // The writing step of Save As: a copy of the open file's bytes; true when name could
+    // be opened for writing.
+    bool write_file(const QString &name);
+
     HexWidget *hex_widget;
 
 public slots:
+    void new_file();
+    void open();
+    void open_recent();
     void open_file(const QString &path);
+    void save();
+    void save_as();
+    void show_preferences();
+    void show_struct_editor();
+    void save_preferences();
+    void add_recently_open(QFile *file);
     void show_selection();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void load_settings();
+    void build_recent_menu();
+
     Ui::KestrixWindow *ui;
+    Preferences *preferences = nullptr;
+    StructEditor *struct_editor = nullptr;
+    QMessageBox *error_box = nullptr;
     TxtDisplayWidget *txt_display;
     QScrollBar *scroll_bar;
     QWidget *central_widget;
     QHBoxLayout *hbox_layout;
+    quint8 max_recently_open = 8;
+    QStringList recently_open;
     bool file_open = false;
     QLabel *selection_label;
 };

@@ -38,6 +38,7 @@ void HexWidget::set_text_display(TxtDisplayWidget *t)
     t->set_buffer(&visible_bytes);
     t->set_table(&tr_table);
     t->set_view_start(&view_start);
+    t->setVisible(display_textview);
     connect(this, SIGNAL(updating()), t, SLOT(update()));
 }
 
@@ -56,7 +57,17 @@ void HexWidget::load_settings()
     font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
     font.setPointSize(settings.value("fontsize", 12).toInt());
     setFont(font);
+    display_textview = settings.value("display_textview", true).toBool();
     settings.endGroup();
+}
+
+void HexWidget::set_display_textview(bool display)
+{
+    display_textview = display;
+    if (text_display)
+        text_display->setVisible(display);
+    QSettings settings;
+    settings.setValue("hexview/display_textview", display);
 }
 
 void HexWidget::save_settings()

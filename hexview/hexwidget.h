@@ -32,6 +32,9 @@ public:
     // does not hold (or any, with no file open) are zero. Null when it cannot be allocated.
     char *read_bytes(qint64 offset, qint64 size);
 
+    // Shows or hides the text column and stores the choice.
+    void set_display_textview(bool display);
+
     // The text of the cell whose first byte is at index in the page: hex pairs and a space.
     QString column_text(int index) const;
 

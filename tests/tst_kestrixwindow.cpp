@@ -1,9 +1,14 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
+#include "messageboxcatcher.h"
 #include "testsettings.h"
+#include "txtdisplaywidget.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -19,7 +24,43 @@ private slots:
     void menus();
     void starts_with_empty_view();
     void status_bar_shows_selection();
+    void recent_files_most_recent_first();
+    void reopening_moves_to_top();
+    void limit_applies_to_new_files_only();
+    void relative_and_absolute_paths_are_two_entries();
+    void failed_open_keeps_recent_files();
+    void stored_limit_not_a_number_counts_as_zero();
+    void open_recent_entry_opens_its_path();
+    void empty_store_gives_defaults();
+    void window_state_survives_restart();
+    void new_file_closes_and_keeps_recent_files();
+    void save_as_copies_open_file();
+    void save_as_refuses_viewed_file();
+    void save_as_warns_on_unwritable_path();
+
+private:
+    QString make_file(const QString &name, const QByteArray &bytes = "data");
+    QStringList recent_entries(KestrixWindow &window);
+
+    QTemporaryDir dir;
 };
+
+QString TestKestrixWindow::make_file(const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Each entry of the Open Recent submenu as "text = data".
+QStringList TestKestrixWindow::recent_entries(KestrixWindow &window)
+{
+    QStringList entries;
+    for (QAction *action : window.findChild<QMenu *>("menuOpen_Recent")->actions())
+        entries << action->text() + " = " + action->data().toString();
+    return entries;
+}
 
 void TestKestrixWindow::initTestCase()
 {
@@ -131,6 +172,182 @@ void TestKestrixWindow::status_bar_shows_selection()
 
     QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(label->text().isEmpty());
+}
+
+void TestKestrixWindow::recent_files_most_recent_first()
+{
+    const QString a = make_file("a"), b = make_file("b"), c = make_file("c");
+    KestrixWindow window;
+    for (const QString &path : {a, b, c})
+        window.open_file(path);
+    QCOMPARE(recent_entries(window),
+             QStringList({"&1 " + c + " = " + c, "&2 " + b + " = " + b, "&3 " + a + " = " + a}));
+}
+
+void TestKestrixWindow::reopening_moves_to_top()
+{
+    const QString a = make_file("a"), b = make_file("b"), c = make_file("c");
+    KestrixWindow window;
+    for (const QString &path : {a, b, c, a})
+        window.open_file(path);
+    QCOMPARE(recent_entries(window),
+             QStringList({"&1 " + a + " = " + a, "&2 " + c + " = " + c, "&3 " + b + " = " + b}));
+}
+
+void TestKestrixWindow::limit_applies_to_new_files_only()
+{
+    KestrixWindow window;
+    QStringList paths;
+    for (int i = 0; i < 9; ++i)
+        paths << make_file(QString("file%1").arg(i));
+    for (const QString &path : paths)
+        window.open_file(path);
+    QCOMPARE(recent_entries(window).size(), 8);
+    QVERIFY(recent_entries(window).last().endsWith(" = " + paths.at(1)));
+
+    window.show_preferences();
+    auto *dialog = window.findChild<QDialog *>("Preferences");
+    dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->setValue(3);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(recent_entries(window).size(), 8);
+    window.open_file(paths.at(4));
+    QCOMPARE(recent_entries(window).size(), 8);
+    window.open_file(make_file("new"));
+    QCOMPARE(recent_entries(window).size(), 3);
+}
+
+void TestKestrixWindow::relative_and_absolute_paths_are_two_entries()
+{
+    const QString absolute = make_file("same");
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    KestrixWindow window;
+    window.open_file(absolute);
+    window.open_file(relative);
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + relative + " = " + relative,
+                                                  "&2 " + absolute + " = " + absolute}));
+}
+
+void TestKestrixWindow::failed_open_keeps_recent_files()
+{
+    const QString a = make_file("a");
+    KestrixWindow window;
+    window.open_file(a);
+    MessageBoxCatcher box;
+    window.open_file(dir.path());
+    QVERIFY(box.caught);
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + a + " = " + a}));
+}
+
+void TestKestrixWindow::stored_limit_not_a_number_counts_as_zero()
+{
+    QSettings().setValue("window/max_recently_open", "many");
+    KestrixWindow window;
+    window.open_file(make_file("a"));
+    QVERIFY(recent_entries(window).isEmpty());
+}
+
+void TestKestrixWindow::open_recent_entry_opens_its_path()
+{
+    const QString a = make_file("a", "AAAA"), b = make_file("b", "BB");
+    KestrixWindow window;
+    window.open_file(a);
+    window.open_file(b);
+    window.findChild<QMenu *>("menuOpen_Recent")->actions().at(1)->trigger();
+    QCOMPARE(window.hex_widget->file->fileName(), a);
+    QCOMPARE(recent_entries(window).first(), "&1 " + a + " = " + a);
+}
+
+void TestKestrixWindow::empty_store_gives_defaults()
+{
+    KestrixWindow window;
+    QCOMPARE(window.size(), QSize(400, 400));
+    QCOMPARE(window.pos(), QPoint(200, 200));
+    QVERIFY(recent_entries(window).isEmpty());
+    window.show_preferences();
+    auto *dialog = window.findChild<QDialog *>("Preferences");
+    QCOMPARE(dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->value(), 8);
+}
+
+void TestKestrixWindow::window_state_survives_restart()
+{
+    const QString a = make_file("a"), b = make_file("b");
+    {
+        KestrixWindow window;
+        window.resize(640, 480);
+        window.move(30, 40);
+        window.open_file(a);
+        window.open_file(b);
+        window.show_preferences();
+        auto *dialog = window.findChild<QDialog *>("Preferences");
+        dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->setValue(5);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(window.close());
+    }
+    KestrixWindow window;
+    QCOMPARE(window.size(), QSize(640, 480));
+    QCOMPARE(window.pos(), QPoint(30, 40));
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + b + " = " + b, "&2 " + a + " = " + a}));
+    window.show_preferences();
+    auto *dialog = window.findChild<QDialog *>("Preferences");
+    QCOMPARE(dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->value(), 5);
+}
+
+void TestKestrixWindow::new_file_closes_and_keeps_recent_files()
+{
+    const QString a = make_file("a");
+    KestrixWindow window;
+    window.open_file(a);
+    QTest::ignoreMessage(QtDebugMsg, "new_file() called");
+    window.findChild<QAction *>("action_New")->trigger();
+    QVERIFY(!window.hex_widget->file);
+    QCOMPARE(recent_entries(window).size(), 1);
+}
+
+void TestKestrixWindow::save_as_copies_open_file()
+{
+    QByteArray bytes(3 << 20, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    const QString source = make_file("source", bytes);
+    KestrixWindow window;
+    window.open_file(source);
+    const QString copy = dir.filePath("copy");
+    QVERIFY(window.write_file(copy));
+    QFile written(copy);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), bytes);
+    QCOMPARE(window.statusBar()->currentMessage(), QString("File saved"));
+    QVERIFY(!QApplication::overrideCursor());
+
+    window.new_file();
+    QVERIFY(window.write_file(copy));
+    QCOMPARE(QFileInfo(copy).size(), 0);
+}
+
+void TestKestrixWindow::save_as_refuses_viewed_file()
+{
+    const QString source = make_file("viewed", "keep me");
+    KestrixWindow window;
+    window.open_file(source);
+    MessageBoxCatcher box;
+    QVERIFY(!window.write_file(dir.path() + "/./viewed"));
+    QVERIFY(box.caught);
+    QCOMPARE(box.title, QString("Kestrix"));
+    QCOMPARE(box.text,
+             "Cannot write file " + dir.path() + "/./viewed:\nIt is the file being viewed.");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void TestKestrixWindow::save_as_warns_on_unwritable_path()
+{
+    KestrixWindow window;
+    const QString path = dir.filePath("missing/folder/copy");
+    MessageBoxCatcher box;
+    QVERIFY(!window.write_file(path));
+    QVERIFY(box.caught);
+    QCOMPARE(box.text, "Cannot write file " + path + ":\nNo such file or directory.");
 }
 
 QTEST_MAIN(TestKestrixWindow)
