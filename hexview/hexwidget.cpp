@@ -83,9 +83,13 @@ bool HexWidget::load_file(const QString &path)
 {
     delete file;
     file = new QFile(path);
-    if (!file->open(QIODevice::ReadWrite)) {
-        QMessageBox::critical(this, tr("Error"),
-                              "Error Opening file '" + path + "'" + file->errorString());
+    const bool opened = file->open(QIODevice::ReadWrite);
+    // A pipe or a terminal has no pages to seek to, and reading one blocks until it writes.
+    const bool pageable = opened && !file->isSequential();
+    if (!pageable) {
+        const QString reason =
+            opened ? tr("Not a regular file or a block device") : file->errorString();
+        QMessageBox::critical(this, tr("Error"), "Error Opening file '" + path + "'" + reason);
         delete file;
         file = nullptr;
         return false;

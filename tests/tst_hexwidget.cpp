@@ -5,6 +5,7 @@
 
 #include <QtTest>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Root passes every permission check; file checks as an ordinary user while this lives.
@@ -46,6 +47,9 @@ private slots:
     void missing_file_is_created();
     void unwritable_file_fails_with_error_box();
     void failed_open_after_good_leaves_no_file();
+    void refuses_what_has_no_pages_data();
+    void refuses_what_has_no_pages();
+    void file_changed_by_another_program();
     void second_file_keeps_clamped_position();
     void read_bytes_zero_fills_and_keeps_page_data();
     void read_bytes_zero_fills_and_keeps_page();
@@ -288,6 +292,59 @@ void TestHexWidget::failed_open_after_good_leaves_no_file()
     QVERIFY(box.caught);
     QVERIFY(!view.hex.file);
     QCOMPARE(view.hex.column_text(0), QString("  "));
+}
+
+void TestHexWidget::refuses_what_has_no_pages_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    const QString fifo = dir.filePath("fifo");
+    mkfifo(fifo.toLocal8Bit().constData(), 0600);
+    QTest::newRow("directory") << dir.path() << "Is a directory";
+    QTest::newRow("fifo") << fifo << "Not a regular file or a block device";
+    QTest::newRow("character device") << "/dev/zero"
+                                      << "Not a regular file or a block device";
+    QTest::newRow("missing folder") << dir.filePath("gone/file") << "No such file or directory";
+}
+
+void TestHexWidget::refuses_what_has_no_pages()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+
+    View view;
+    view.size_to(16, 4);
+    MessageBoxCatcher box;
+    QVERIFY(!view.hex.load_file(path));
+    QVERIFY(box.caught);
+    QCOMPARE(box.text, "Error Opening file '" + path + "'" + reason);
+    QVERIFY(!view.hex.file);
+}
+
+void TestHexWidget::file_changed_by_another_program()
+{
+    const QByteArray bytes = counting_bytes(1000);
+    const QString path = make_file(bytes);
+    View view;
+    view.size_to(16, 4);
+    QVERIFY(view.hex.load_file(path));
+    view.bar.setValue(50);
+
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    QVERIFY(other.resize(100));
+    view.bar.setValue(49);
+    QVERIFY(view.hex.visible_bytes.isEmpty());
+    QCOMPARE(view.hex.column_text(0), QString("  "));
+    char *read = view.hex.read_bytes(90, 20);
+    QCOMPARE(QByteArray(read, 20), bytes.mid(90, 10) + QByteArray(10, '\0'));
+    delete[] read;
+    QVERIFY(!view.hex.grab().isNull());
+
+    QVERIFY(other.resize(2000));
+    view.bar.setValue(50);
+    QCOMPARE(view.hex.visible_bytes, QByteArray(64, '\0'));
 }
 
 void TestHexWidget::second_file_keeps_clamped_position()
