@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 #include <limits>
@@ -64,11 +65,14 @@ QString read_description(const QString &path, QByteArray *text)
 // at or past the end of the file stay zero.
 QString read_data(QFile *file, Offset offset, char *bytes, quint64 size)
 {
-    // No file reaches that far: every byte there is past its end.
-    if (offset > Offset(std::numeric_limits<qint64>::max()))
+    // Bytes past the end stay zero without a seek, which file systems refuse far beyond
+    // the end. A device reports size 0, so it is read whatever the offset.
+    const bool regular = QFileInfo(*file).isFile();
+    if (offset > Offset(std::numeric_limits<qint64>::max()) ||
+        (regular && offset >= Offset(file->size())))
         return QString();
     if (!file->seek(qint64(offset)))
-        return QStringLiteral("cannot seek in %1: %2").arg(file->fileName(), file->errorString());
+        return QStringLiteral("cannot seek to offset %1 in %2").arg(offset).arg(file->fileName());
     quint64 done = 0;
     while (done < size) {
         const qint64 got = file->read(bytes + done, qint64(size - done));
