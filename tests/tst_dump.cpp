@@ -1,0 +1,333 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs the built kestrix-dump the way a script does and checks its exit status and both
+// outputs byte for byte.
+class TestDump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renders_data();
+    void renders();
+    void description_from_standard_input();
+    void json_nested_with_length_reference();
+    void json_offsets_above_2_53_stay_exact();
+    void parse_error();
+    void cannot_apply_data();
+    void cannot_apply();
+    void full_standard_output();
+    void data_file_untouched();
+    void help_and_version_data();
+    void help_and_version();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    Run run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    QString write(const QString &name, const QByteArray &bytes);
+
+    QTemporaryDir dir;
+};
+
+static const QByteArray record = "struct {\nuint(2) id;\nstring[3] tag;\n} rec;\n";
+
+TestDump::Run TestDump::run(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(KESTRIX_DUMP_BINARY, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    Run result;
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString TestDump::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+void TestDump::renders_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray nested = "struct {\nuint(1) aa;\nstruct {\nuint(1) bb;\nstruct {\n"
+                              "uint(1) cc;\n} deep;\nuint(1) dd;\n} mid;\nuint(1) ee;\n} top;\n";
+    const QByteArray letters = "ABCDEFGH";
+    const QByteArray zeros = "rec {\n id: ;\n tag: \"\";\n};\n";
+
+    QTest::newRow("counted fields") << record << QByteArray("ABCDE") << QString()
+                                    << QByteArray("rec {\n id: AB;\n tag: \"CDE\";\n};\n");
+    QTest::newRow("zero byte cuts a value") << record << QByteArray("A\0CDE", 5) << QString()
+                                            << QByteArray("rec {\n id: A;\n tag: \"CDE\";\n};\n");
+    QTest::newRow("nested structures")
+        << nested << QByteArray("abcde") << QString()
+        << QByteArray("top {\n aa: a;\n mid {\n   bb: b;\n   deep {\n     cc: c;\n  };\n"
+                      "   dd: d;\n };\n ee: e;\n};\n");
+    QTest::newRow("UTF-8 out, invalid bytes as U+FFFD")
+        << record
+        << QByteArray("\xff"
+                      "AC\xc3\xa9")
+        << QString()
+        << QByteArray("rec {\n id: \xef\xbf\xbd"
+                      "A;\n tag: \"C\xc3\xa9\";\n};\n");
+    QTest::newRow("empty structure") << QByteArray("struct { } none;") << QByteArray() << QString()
+                                     << QByteArray("none {\n};\n");
+
+    const QByteArray from_3 = "rec {\n id: DE;\n tag: \"FGH\";\n};\n";
+    QTest::newRow("decimal offset") << record << letters << "3" << from_3;
+    QTest::newRow("hexadecimal offset") << record << letters << "0x3" << from_3;
+    QTest::newRow("upper-case 0X") << record << letters << "0X03" << from_3;
+    QTest::newRow("hexadecimal digits") << record << QByteArray(0x1b, '.') + letters << "0x1B"
+                                        << QByteArray("rec {\n id: AB;\n tag: \"CDE\";\n};\n");
+    QTest::newRow("end of file inside a field")
+        << record << letters << "5" << QByteArray("rec {\n id: FG;\n tag: \"H\";\n};\n");
+    QTest::newRow("at the end of the file") << record << letters << "8" << zeros;
+    QTest::newRow("far past the end") << record << letters << "0x7FFFFFFFFFFFFFFF" << zeros;
+    QTest::newRow("last byte at 2^64 - 1") << record << letters << "18446744073709551611" << zeros;
+}
+
+void TestDump::renders()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, offset);
+    QFETCH(QByteArray, text);
+
+    QStringList arguments = {write("description", description), write("data", data)};
+    if (!offset.isNull())
+        arguments << "--offset" << offset;
+    const Run result = run(arguments);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, text);
+    QCOMPARE(result.status, 0);
+}
+
+void TestDump::description_from_standard_input()
+{
+    const Run result = run({"-", write("data", "ABCDE")}, record);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, QByteArray("rec {\n id: AB;\n tag: \"CDE\";\n};\n"));
+    QCOMPARE(result.status, 0);
+}
+
+void TestDump::json_nested_with_length_reference()
+{
+    const QString description = write("description", "struct {\nuint(2) len;\nstruct {\n"
+                                                     "int(1) flag;\nstring[:len] title;\n"
+                                                     "array[3] raw;\n} body;\n} msg;\n");
+    const QString data = write("data", QByteArray("..LN\xff\"\\\n!!"));
+    const Run result = run({"--json", "--offset", "2", description, data});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    // Keys in their fixed order, upper-case hex, the text escaped by JSON's rules.
+    QCOMPARE(result.out,
+             QByteArray("{\"offset\":2,\"size\":6,\"root\":{\"kind\":\"struct\",\"name\":\"msg\","
+                        "\"offset\":2,\"size\":6,\"members\":["
+                        "{\"kind\":\"uint\",\"name\":\"len\",\"offset\":2,\"size\":2,"
+                        "\"hex\":\"4C4E\",\"text\":\"LN\"},"
+                        "{\"kind\":\"struct\",\"name\":\"body\",\"offset\":4,\"size\":4,"
+                        "\"members\":["
+                        "{\"kind\":\"int\",\"name\":\"flag\",\"offset\":4,\"size\":1,"
+                        "\"hex\":\"FF\",\"text\":\"\xef\xbf\xbd\"},"
+                        "{\"kind\":\"string\",\"name\":\"title\",\"offset\":5,\"size\":0,"
+                        "\"hex\":\"\",\"text\":\"\",\"length_field\":\"len\"},"
+                        "{\"kind\":\"string\",\"name\":\"raw\",\"offset\":5,\"size\":3,"
+                        "\"hex\":\"225C0A\",\"text\":\"\\\"\\\\\\n\"}]}]}}\n"));
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject root = document.object().value("root").toObject();
+    const QJsonArray body =
+        root.value("members").toArray().at(1).toObject().value("members").toArray();
+    QCOMPARE(body.size(), 3);
+    QCOMPARE(body.at(1).toObject().value("length_field").toString(), QString("len"));
+    QVERIFY(!body.at(2).toObject().contains("length_field"));
+    QCOMPARE(body.at(2).toObject().value("text").toString(), QString("\"\\\n"));
+    QCOMPARE(body.at(2).toObject().value("offset").toInt(), 5);
+}
+
+void TestDump::json_offsets_above_2_53_stay_exact()
+{
+    const Run result = run({"--json", "--offset", "0xFFFFFFFFFFFFFFF0",
+                            write("description", record), write("data", "ABCDE")});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out,
+             QByteArray("{\"offset\":18446744073709551600,\"size\":5,\"root\":{\"kind\":\"struct\","
+                        "\"name\":\"rec\",\"offset\":18446744073709551600,\"size\":5,\"members\":["
+                        "{\"kind\":\"uint\",\"name\":\"id\",\"offset\":18446744073709551600,"
+                        "\"size\":2,\"hex\":\"0000\",\"text\":\"\"},"
+                        "{\"kind\":\"string\",\"name\":\"tag\",\"offset\":18446744073709551602,"
+                        "\"size\":3,\"hex\":\"000000\",\"text\":\"\"}]}}\n"));
+}
+
+void TestDump::parse_error()
+{
+    const Run result =
+        run({write("description", "struct {\nuint(2) id\n} rec;\n"), write("data", "ABCDE")});
+    QCOMPARE(result.err, QByteArray("Got '}' at line:3 offset: 1 expected ';'\n"));
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, 1);
+}
+
+void TestDump::cannot_apply_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    // "description" and "data" name files that each row writes; the tool runs in their folder.
+    const QStringList files = {"description", "data"};
+    const QByteArray usage = "kestrix-dump: expected DESCRIPTION and DATAFILE; see --help\n";
+    const QByteArray bad_offset = "kestrix-dump: --offset takes decimal digits, or 0x and "
+                                  "hexadecimal digits, below 2^64\n";
+
+    QTest::newRow("no arguments") << record << QStringList() << usage;
+    QTest::newRow("one argument") << record << QStringList{"description"} << usage;
+    QTest::newRow("three arguments") << record << files + QStringList{"data"} << usage;
+    QTest::newRow("unknown option") << record << QStringList{"--bogus"} + files
+                                    << QByteArray("kestrix-dump: Unknown option 'bogus'.\n");
+    QTest::newRow("offset without value")
+        << record << files + QStringList{"--offset"}
+        << QByteArray("kestrix-dump: Missing value after '--offset'.\n");
+    const QStringList offsets = {"",
+                                 "12z",
+                                 "-1",
+                                 "+1",
+                                 " 1",
+                                 "1 ",
+                                 "1\n",
+                                 "0x",
+                                 "x1",
+                                 "0xg",
+                                 "1e3",
+                                 "18446744073709551616",
+                                 "0x10000000000000000"};
+    for (const QString &offset : offsets) {
+        QTest::addRow("offset '%s'", qPrintable(QString(offset).replace('\n', "\\n")))
+            << record << QStringList{"--offset", offset} + files << bad_offset;
+    }
+
+    QTest::newRow("missing description")
+        << record << QStringList{"absent", "data"}
+        << QByteArray("kestrix-dump: cannot open absent: No such file or directory\n");
+    QTest::newRow("missing data file")
+        << record << QStringList{"description", "absent"}
+        << QByteArray("kestrix-dump: cannot open absent: No such file or directory\n");
+    QTest::newRow("data file is a folder")
+        << record << QStringList{"description", "."}
+        << QByteArray("kestrix-dump: cannot open .: file to open is a directory\n");
+    QTest::newRow("data file cannot seek")
+        << record << QStringList{"description", "/dev/zero"}
+        << QByteArray("kestrix-dump: cannot seek in /dev/zero: not a regular file\n");
+
+    QTest::newRow("field of 2^31 bytes")
+        << QByteArray("struct { array[2147483648] aa; } st;") << files
+        << QByteArray("kestrix-dump: the structure covers 2147483648 bytes, too many to apply "
+                      "(a field may cover less than 2^31 bytes, the whole less than 2^32)\n");
+    QTest::newRow("2^32 bytes in all")
+        << QByteArray("struct { uint(2147483647) aa; uint(2147483647) bb; uint(2) cc; } st;")
+        << files
+        << QByteArray("kestrix-dump: the structure covers 4294967296 bytes, too many to apply "
+                      "(a field may cover less than 2^31 bytes, the whole less than 2^32)\n");
+    QTest::newRow("last byte past 2^64 - 1")
+        << record << QStringList{"--offset", "18446744073709551612"} + files
+        << QByteArray("kestrix-dump: the structure's 5 bytes at offset 18446744073709551612 run "
+                      "past offset 2^64 - 1\n");
+}
+
+void TestDump::cannot_apply()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    write("description", description);
+    write("data", "ABCDE");
+    const Run result = run(arguments);
+    QCOMPARE(result.err, message);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, 2);
+}
+
+void TestDump::full_standard_output()
+{
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(KESTRIX_DUMP_BINARY, {write("description", record), write("data", "ABCDE")});
+    process.waitForFinished(60000);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("kestrix-dump: cannot write standard output: No space left on device\n"));
+    QCOMPARE(process.exitCode(), 2);
+}
+
+void TestDump::data_file_untouched()
+{
+    const QByteArray bytes = "ABCDE";
+    const QString data = write("data", bytes);
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+    const QString description = write("description", record);
+
+    QCOMPARE(run({description, data}).status, 0);
+    QCOMPARE(run({"--json", description, data}).status, 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), old);
+
+    const QString absent = dir.filePath("absent");
+    QCOMPARE(run({description, absent}).status, 2);
+    QVERIFY(!QFile::exists(absent));
+}
+
+void TestDump::help_and_version_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
+    QTest::newRow("-h before files")
+        << QStringList{"-h", "absent", "absent"} << QByteArray("Usage: ");
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("kestrix-dump 1.");
+    QTest::newRow("-v") << QStringList{"-v"} << QByteArray("kestrix-dump 1.");
+}
+
+void TestDump::help_and_version()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, start);
+
+    const Run result = run(arguments);
+    QVERIFY2(result.out.startsWith(start), result.out.constData());
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+}
+
+QTEST_GUILESS_MAIN(TestDump)
+#include "tst_dump.moc"
