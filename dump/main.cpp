@@ -168,9 +168,7 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
         return fail(QStringLiteral("cannot open %1: %2").arg(data_path, data.errorString()));
     if (data.isSequential())
         return fail(QStringLiteral("cannot seek in %1: not a regular file").arg(data_path));
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]());
-    if (!bytes)
-        return fail(QStringLiteral("cannot allocate %1 bytes").arg(size));
+    std::unique_ptr<char[]> bytes(new char[size]());
     if (const QString error = read_data(&data, offset, bytes.get(), size); !error.isEmpty())
         return fail(error);
     tree->set_data(bytes.get());
@@ -223,5 +221,10 @@ int main(int argc, char *argv[])
     if (!parse_offset(arguments.value(offset_option), &offset))
         return fail(QStringLiteral("--offset takes decimal digits, or 0x and hexadecimal "
                                    "digits, below 2^64"));
-    return dump(paths.at(0), paths.at(1), offset, arguments.isSet(json_option));
+    try {
+        return dump(paths.at(0), paths.at(1), offset, arguments.isSet(json_option));
+    } catch (const std::bad_alloc &) {
+        // The bytes of a tree may take up to 4 GiB, and its text or JSON several times more.
+        return fail(QStringLiteral("not enough memory"));
+    }
 }

@@ -21,6 +21,7 @@ private slots:
     void cannot_apply_data();
     void cannot_apply();
     void full_standard_output();
+    void not_enough_memory();
     void data_file_untouched();
     void help_and_version_data();
     void help_and_version();
@@ -281,6 +282,21 @@ void TestDump::full_standard_output()
     process.waitForFinished(60000);
     QCOMPARE(process.readAllStandardError(),
              QByteArray("kestrix-dump: cannot write standard output: No space left on device\n"));
+    QCOMPARE(process.exitCode(), 2);
+}
+
+void TestDump::not_enough_memory()
+{
+    // 2^32 - 1 bytes, under a limit of about 1 GB of address space.
+    const QString description = write(
+        "description", "struct { uint(2147483647) aa; uint(2147483647) bb; uint(1) cc; } st;");
+    QProcess process;
+    process.start("/bin/sh", {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", KESTRIX_DUMP_BINARY,
+                              description, write("data", "ABCDE")});
+    process.waitForFinished(60000);
+    QCOMPARE(process.readAllStandardError(), QByteArray("kestrix-dump: not enough memory\n"));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
 }
 
