@@ -161,6 +161,7 @@ void HexWidget::compute_metrics()
     column_width = w * (2 * bytes_per_column + 1);
     columns = column_width > 0 ? width() / column_width : 0;
     rows = row_height > 0 ? height() / row_height : 0;
+    cell_painter.set_layout(this, column_width, row_height, 2 * bytes_per_column + 1, columns);
 }
 
 void HexWidget::read_visible()
@@ -225,27 +226,32 @@ void HexWidget::paintEvent(QPaintEvent *)
     if (bytes_per_column == 0)
         return;
     QPainter painter(this);
-    painter.setFont(font());
     const QPalette palette = QApplication::palette(this);
-    painter.setBackgroundMode(Qt::OpaqueMode);
+    const int cell_chars = 2 * bytes_per_column + 1;
+    QString text;
+    QVector<CellPainter::Mark> marks(columns);
     int index = 0;
     for (int row = 0; row < rows; ++row) {
+        text.clear();
         for (int col = 0; col < columns; ++col) {
-            if (selection->active && selection->contains(col, row, view_start)) {
-                painter.setBackground(palette.link());
-                painter.setPen(palette.brightText().color());
-            } else if (highlight_range->active && highlight_range->contains(col, row, view_start)) {
-                painter.setBackground(palette.highlight());
-                painter.setPen(palette.brightText().color());
-            } else {
-                painter.setBackground(palette.base());
-                painter.setPen(palette.windowText().color());
-            }
-            painter.drawText(QRect(column_width * col, row_height * row, column_width, row_height),
-                             Qt::AlignLeft, column_text(index));
+            text += column_text(index);
+            // A column past the page's end has one space per byte; blank all of it.
+            text.resize((col + 1) * cell_chars, QLatin1Char(' '));
+            marks[col] = mark(col, row);
             index += bytes_per_column;
         }
+        cell_painter.paint_row(&painter, palette, row, text, marks);
     }
+}
+
+// The selection wins over the structure highlight.
+CellPainter::Mark HexWidget::mark(int col, int row) const
+{
+    if (selection->active && selection->contains(col, row, view_start))
+        return CellPainter::Selected;
+    if (highlight_range->active && highlight_range->contains(col, row, view_start))
+        return CellPainter::Highlighted;
+    return CellPainter::Plain;
 }
 
 void HexWidget::scroll_changed(int i)

@@ -2,6 +2,7 @@
 #define HEXWIDGET_H
 
 #include "byterange.h"
+#include "cellpainter.h"
 #include "trtable.h"
 
 #include <QByteArray>
@@ -81,6 +82,7 @@ private:
     void relayout();
     void select_at(QMouseEvent *event, bool begin);
     void set_range_layout(ByteRange *range) const;
+    CellPainter::Mark mark(int col, int row) const;
 
     QTimer *drag_timer;
     int drag_direction = 0;
@@ -89,6 +91,7 @@ private:
     // Rows per scroll bar step: 1 unless the file has more rows than the bar's int range.
     qint64 rows_per_step = 1;
     qint64 max_row = 0;
+    CellPainter cell_painter;
 };
 
 #endif

@@ -35,6 +35,7 @@ void TxtDisplayWidget::resizeEvent(QResizeEvent *)
     line_height = metrics.height();
     chars_per_row = quint16(char_width > 0 ? width() / char_width : 0);
     rows = quint16(line_height > 0 ? height() / line_height : 0);
+    cell_painter.set_layout(this, char_width, line_height, 1, chars_per_row);
 }
 
 // Rows follow the hex view's rows, whatever this widget's own width, so that both mark
@@ -58,35 +59,40 @@ int TxtDisplayWidget::page_position(int row, int column) const
 
 QString TxtDisplayWidget::cell_text(int row, int column) const
 {
+    return QString(cell_char(row, column));
+}
+
+QChar TxtDisplayWidget::cell_char(int row, int column) const
+{
     const int position = page_position(row, column);
     if (position < 0)
-        return QString(' ');
-    return QString(QChar(table->printable[quint8(buffer->at(position))]));
+        return QLatin1Char(' ');
+    return QLatin1Char(table->printable[quint8(buffer->at(position))]);
+}
+
+// The same colours and precedence as the hex view, for the byte the cell shows.
+CellPainter::Mark TxtDisplayWidget::mark(int row, int column) const
+{
+    const int position = page_position(row, column);
+    const qint64 offset = position < 0 ? -1 : *view_start + position;
+    if (selection && selection->active && selection->contains_byte(offset))
+        return CellPainter::Selected;
+    if (highlight_range && highlight_range->active && highlight_range->contains_byte(offset))
+        return CellPainter::Highlighted;
+    return CellPainter::Plain;
 }
 
 void TxtDisplayWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setFont(font());
     const QPalette palette = QApplication::palette(this);
-    painter.setBackgroundMode(Qt::OpaqueMode);
+    QString text(chars_per_row, QLatin1Char(' '));
+    QVector<CellPainter::Mark> marks(chars_per_row);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < chars_per_row; ++column) {
-            const int position = page_position(row, column);
-            const qint64 offset = position < 0 ? -1 : *view_start + position;
-            if (selection && selection->active && selection->contains_byte(offset)) {
-                painter.setBackground(palette.link());
-                painter.setPen(palette.brightText().color());
-            } else if (highlight_range && highlight_range->active &&
-                       highlight_range->contains_byte(offset)) {
-                painter.setBackground(palette.highlight());
-                painter.setPen(palette.brightText().color());
-            } else {
-                painter.setBackground(palette.base());
-                painter.setPen(palette.windowText().color());
-            }
-            painter.drawText(QRect(char_width * column, line_height * row, char_width, line_height),
-                             Qt::AlignLeft, cell_text(row, column));
+            text[column] = cell_char(row, column);
+            marks[column] = mark(row, column);
         }
+        cell_painter.paint_row(&painter, palette, row, text, marks);
     }
 }

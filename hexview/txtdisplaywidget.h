@@ -1,6 +1,8 @@
 #ifndef TXTDISPLAYWIDGET_H
 #define TXTDISPLAYWIDGET_H
 
+#include "cellpainter.h"
+
 #include <QWidget>
 
 struct ByteRange;
@@ -35,6 +37,8 @@ protected:
 private:
     int bytes_per_row() const;
     int page_position(int row, int column) const;
+    QChar cell_char(int row, int column) const;
+    CellPainter::Mark mark(int row, int column) const;
 
     const QByteArray *buffer = nullptr;
     int char_width = 0;
@@ -43,6 +47,7 @@ private:
     ByteRange *selection = nullptr;
     ByteRange *highlight_range = nullptr;
     const qint64 *view_start = nullptr;
+    CellPainter cell_painter;
 };
 
 #endif

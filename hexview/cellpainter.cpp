@@ -1,0 +1,126 @@
+#include "cellpainter.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
+#include <cmath>
+
+void CellPainter::set_layout(const QWidget *widget, int cell_width, int row_height,
+                             int chars_per_cell, int cells_per_row)
+{
+    // The font at the widget's resolution, as the widget's own painter resolves it.
+    font = QRawFont::fromFont(QFont(widget->font(), widget));
+    this->cell_width = cell_width;
+    this->row_height = row_height;
+    this->chars_per_cell = chars_per_cell;
+    ascent = font.ascent();
+    space_glyph = font.glyphIndexesForString(QStringLiteral(" ")).value(0);
+
+    // The grid's fonts are fixed-pitch: every character advances as far as "0".
+    const qreal advance =
+        font.advancesForGlyphIndexes(font.glyphIndexesForString(QStringLiteral("0"))).value(0).x();
+    fill_width = qMin(cell_width, qRound(chars_per_cell * advance));
+    positions.clear();
+    positions.reserve(cells_per_row * chars_per_cell);
+    for (int cell = 0; cell < cells_per_row; ++cell) {
+        for (int slot = 0; slot < chars_per_cell; ++slot)
+            positions.append(QPointF(cell * cell_width + slot * advance, 0));
+    }
+
+    fitting.fill(false, chars_per_cell * 128);
+    for (int c = 0; c < 128; ++c) {
+        const QRectF ink = font.boundingRect(font.glyphIndexesForString(QChar(c)).value(0));
+        for (int slot = 0; slot < chars_per_cell; ++slot) {
+            const qreal x = slot * advance;
+            fitting[slot * 128 + c] =
+                ink.isEmpty() ||
+                (std::floor(x + ink.left()) >= 0 && std::ceil(x + ink.right()) <= cell_width &&
+                 std::floor(ascent + ink.top()) >= 0 &&
+                 std::ceil(ascent + ink.bottom()) <= row_height);
+        }
+    }
+}
+
+bool CellPainter::fits(QChar c, int slot) const
+{
+    return c.unicode() < 128 && fitting[slot * 128 + c.unicode()];
+}
+
+void CellPainter::paint_row(QPainter *painter, const QPalette &palette, int row,
+                            const QString &text, const QVector<Mark> &marks) const
+{
+    // A glyph that reaches out of its cell is drawn on its own, clipped to the cell as the
+    // cell's own drawing would clip it; the runs draw a space in its place.
+    const QVector<quint32> glyphs = font.glyphIndexesForString(text);
+    QVector<quint32> run_glyphs = glyphs;
+    QVector<int> clipped;
+    for (int i = 0; i < glyphs.size(); ++i) {
+        if (!fits(text.at(i), i % chars_per_cell)) {
+            clipped.append(i);
+            run_glyphs[i] = space_glyph;
+        }
+    }
+
+    int first = 0;
+    while (first < marks.size()) {
+        int end = first + 1;
+        while (end < marks.size() && marks[end] == marks[first])
+            ++end;
+        paint_run(painter, palette, row, first, end, marks[first], run_glyphs);
+        first = end;
+    }
+    for (int i : clipped)
+        paint_clipped(painter, palette, row, i, glyphs, marks[i / chars_per_cell]);
+}
+
+static QColor pen_colour(const QPalette &palette, CellPainter::Mark mark)
+{
+    return mark == CellPainter::Plain ? palette.windowText().color() : palette.brightText().color();
+}
+
+// Paints cells first to end - 1, which share their mark.
+void CellPainter::paint_run(QPainter *painter, const QPalette &palette, int row, int first, int end,
+                            Mark mark, const QVector<quint32> &glyphs) const
+{
+    // Plain cells lie on the widget's own background, which has their colour already.
+    if (mark == Selected)
+        fill_run(painter, row, first, end, palette.link());
+    else if (mark == Highlighted)
+        fill_run(painter, row, first, end, palette.highlight());
+    painter->setPen(pen_colour(palette, mark));
+
+    const int from = first * chars_per_cell;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setRawData(glyphs.constData() + from, positions.constData() + from,
+                   (end - first) * chars_per_cell);
+    painter->drawGlyphRun(QPointF(0, row * row_height + ascent), run);
+}
+
+void CellPainter::fill_run(QPainter *painter, int row, int first, int end,
+                           const QBrush &brush) const
+{
+    const int top = row * row_height;
+    if (fill_width == cell_width) {
+        painter->fillRect(first * cell_width, top, (end - first) * cell_width, row_height, brush);
+        return;
+    }
+    for (int cell = first; cell < end; ++cell)
+        painter->fillRect(cell * cell_width, top, fill_width, row_height, brush);
+}
+
+// Paints character i of the row on its own, clipped to its cell.
+void CellPainter::paint_clipped(QPainter *painter, const QPalette &palette, int row, int i,
+                                const QVector<quint32> &glyphs, Mark mark) const
+{
+    painter->save();
+    painter->setClipRect((i / chars_per_cell) * cell_width, row * row_height, cell_width,
+                         row_height);
+    painter->setPen(pen_colour(palette, mark));
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setRawData(glyphs.constData() + i, positions.constData() + i, 1);
+    painter->drawGlyphRun(QPointF(0, row * row_height + ascent), run);
+    painter->restore();
+}
