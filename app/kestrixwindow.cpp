@@ -12,9 +12,11 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 
@@ -72,8 +74,12 @@ void KestrixWindow::load_settings()
 {
     QSettings settings;
     settings.beginGroup("window");
-    resize(settings.value("size", QSize(400, 400)).toSize());
-    move(settings.value("position", QPoint(200, 200)).toPoint());
+    // The store may come from another display or be written by hand: a window larger than
+    // the desktop paints for minutes, and one placed off it cannot be reached.
+    const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    resize(settings.value("size", QSize(400, 400)).toSize().boundedTo(desktop.size()));
+    const QPoint position = settings.value("position", QPoint(200, 200)).toPoint();
+    move(desktop.contains(position) ? position : QPoint(200, 200));
     max_recently_open = quint8(settings.value("max_recently_open", 8).toUInt());
     recently_open = settings.value("recently_open").toStringList();
     settings.endGroup();
