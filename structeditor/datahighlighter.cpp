@@ -9,7 +9,10 @@ DataHighlighter::DataHighlighter(QTextDocument *parent) : QSyntaxHighlighter(par
     QTextCharFormat name_format;
     name_format.setForeground(Qt::blue);
     name_format.setFontItalic(true);
-    highlighting_rules.append({QRegExp(".+(?=:)"), name_format});
+    // Anchored, so that each search tries only the line's start: unanchored, every later
+    // position was tried again to the line's end, which took minutes on long lines. A match
+    // starts at the line's start in either form.
+    highlighting_rules.append({QRegExp("^.+(?=:)"), name_format});
 
     QTextCharFormat number_format;
     number_format.setForeground(Qt::black);

@@ -145,6 +145,13 @@ void TestHighlighters::data_highlighter_data()
         << " t: \"a:b\";" << QStringList{"0+6 " + name + ", 6+4 " + quoted};
     QTest::newRow("struct lines") << "rec {\n inner {\n};" << QStringList{"", "", ""};
     QTest::newRow("struct name with digits") << "top1 {" << QStringList{"3+1 " + number};
+    QTest::newRow("lone colon first") << ":x" << QStringList{""};
+    QTest::newRow("colon first and second") << "::x" << QStringList{"0+1 " + name};
+    // A search from each position to the line's end would take hours on these lines.
+    QTest::newRow("million spaces, no colon")
+        << QString(1000000, ' ') + "deep {" << QStringList{""};
+    QTest::newRow("million characters after the colon")
+        << " aa: " + QString(1000000, 'x') + ";" << QStringList{"0+3 " + name};
 }
 
 void TestHighlighters::data_highlighter()
