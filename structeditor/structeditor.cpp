@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
+#include <new>
 
 StructEditor::StructEditor(HexWidget *hex_widget, QWidget *parent)
     : QDialog(parent), ui(new Ui::StructEditor), error_box(new QMessageBox), hex_widget(hex_widget)
@@ -42,15 +43,15 @@ void StructEditor::apply_struct()
     const QString text = ui->struct_textedit->toPlainText();
     RDParser::Parser parser;
     const qint64 start = ui->start_at->text().toLongLong();
+    quint64 size = 0;
     try {
         std::unique_ptr<Struct> tree(parser.parse(text));
-        const quint64 size = tree->size();
+        size = tree->size();
         std::unique_ptr<char[]> bytes;
         if (!tree->too_large())
             bytes.reset(hex_widget->read_bytes(start, qint64(size)));
         if (!bytes) {
-            show_error(tr("Error"),
-                       tr("The structure covers %1 bytes, which is too large to apply.").arg(size));
+            show_too_large(size);
             return;
         }
         tree->set_data(bytes.get());
@@ -63,6 +64,9 @@ void StructEditor::apply_struct()
         highlight_struct(start, size);
     } catch (const RDParser::ParserException &exception) {
         show_error(tr("Parse Error"), exception.message);
+    } catch (const std::bad_alloc &) {
+        // The fields' copies of the bytes, or the rendered text, found no memory.
+        show_too_large(size);
     }
 }
 
@@ -90,10 +94,20 @@ void StructEditor::highlight_struct(qint64 start, quint64 size)
     emit struct_applied(first, first + size - 1);
 }
 
+void StructEditor::show_too_large(quint64 size)
+{
+    show_error(tr("Error"),
+               tr("The structure covers %1 bytes, which is too large to apply.").arg(size));
+}
+
 void StructEditor::show_error(const QString &title, const QString &text)
 {
     error_box->setWindowTitle(title);
     error_box->setWindowFlags(Qt::WindowStaysOnTopHint);
-    error_box->setText(text);
+    // A parse error quotes the token it met, which may be megabytes long; laying out such a
+    // text takes minutes. Its two ends tell what was found, where and what was expected.
+    const int kept = 500;
+    error_box->setText(
+        text.size() <= 2 * kept ? text : text.left(kept) + QChar(0x2026) + text.right(kept));
     error_box->show();
 }

@@ -31,6 +31,7 @@ public slots:
 
 private:
     void highlight_struct(qint64 start, quint64 size);
+    void show_too_large(quint64 size);
     void show_error(const QString &title, const QString &text);
 
     Ui::StructEditor *ui;

@@ -15,6 +15,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 // Five bytes: "id" takes two, "tag" three.
 static const QString record = "struct {\nuint(2) id;\nstring[3] tag;\n} rec;";
 
@@ -37,6 +40,9 @@ private slots:
     void empty_structure_removes_highlight();
     void too_large_data();
     void too_large();
+    void hostile_input_data();
+    void hostile_input();
+    void not_enough_memory();
 
 private:
     void set_input(const QString &description, const QString &offset);
@@ -341,6 +347,137 @@ void TestStructEditor::too_large()
     QCOMPARE(visualizer_text(), shown);
     QCOMPARE(hex->highlight_range->end, 4ULL);
     boxes.first()->close();
+}
+
+// Structures nested `levels` deep around one byte-sized field.
+static QString nested(int levels)
+{
+    return QString("struct {\n").repeated(levels) + "uint(1) aa;\n" +
+           QString("} ab;\n").repeated(levels);
+}
+
+void TestStructEditor::hostile_input_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("offset");
+    // The title of the box shown, or empty when the structure is applied.
+    QTest::addColumn<QString>("box");
+    // The start of the box's text, or of the shown values.
+    QTest::addColumn<QString>("text");
+
+    const QString max = QString::number(RDParser::Parser::max_depth);
+    QTest::newRow("nested as deep as allowed") << nested(RDParser::Parser::max_depth) << "0"
+                                               << ""
+                                               << "ab {\n ab {\n   ab {\n";
+    QTest::newRow("nested one level deeper")
+        << nested(RDParser::Parser::max_depth + 1) << "0"
+        << "Parse Error"
+        << "Got 'struct' at line:1001 offset: 6 nested deeper than " + max;
+    QTest::newRow("a million open structures")
+        << QString("struct {").repeated(1000000) << "0"
+        << "Parse Error"
+        << "Got 'struct' at line:1 offset: " + QString::number(8 * 1000 + 6);
+    QTest::newRow("field of 2^32 - 1 bytes") << "struct {\nuint(4294967295) aa;\n} ab;"
+                                             << "0"
+                                             << "Error"
+                                             << "The structure covers 4294967295";
+    QTest::newRow("count past 64 bits") << "struct {\nstring[99999999999999999999999] aa;\n} ab;"
+                                        << "0"
+                                        << ""
+                                        << "ab {\n aa: \"\";\n};\n";
+    // 100,000 fields of 100 characters each.
+    const QString field = "uint(1) " + QString(89, 'a') + ";\n";
+    QTest::newRow("10 MB of fields") << "struct {\n" + field.repeated(100000) + "} ab;"
+                                     << "2"
+                                     << ""
+                                     << "ab {\n " + QString(89, 'a') + ": C;\n";
+    QTest::newRow("name of 100,000 characters")
+        << "struct {\nuint(2) " + QString(100000, 'n') + ";\n} ab;"
+        << "4"
+        << ""
+        << "ab {\n nnnnnnnn";
+    QTest::newRow("10 MB after the structure") << record + QString(10000000, '{') << "0"
+                                               << ""
+                                               << "rec {\n id: AB;\n";
+    QTest::newRow("token of 10 MB") << "struct {\n" + QString(10000000, '7') << "0"
+                                    << "Parse Error"
+                                    << "Got '777";
+    QTest::newRow("most negative offset") << record << "-9223372036854775808"
+                                          << ""
+                                          << "rec {\n id: ;\n tag: \"\";\n};\n";
+    QTest::newRow("greatest offset") << record << "9223372036854775807"
+                                     << ""
+                                     << "rec {\n id: ;\n tag: \"\";\n};\n";
+    QTest::newRow("offset past 64 bits") << record << "99999999999999999999"
+                                         << ""
+                                         << "rec {\n id: AB;\n tag: \"CDE\";\n};\n";
+}
+
+// Whatever is typed, Apply shows values or a box, and the window goes on.
+void TestStructEditor::hostile_input()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, offset);
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+
+    set_input(description, offset);
+    click(QDialogButtonBox::Apply);
+    const QList<QMessageBox *> boxes = shown_boxes();
+    if (box.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(visualizer_text().startsWith(text));
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->windowTitle(), box);
+        QVERIFY(boxes.first()->text().startsWith(text));
+        boxes.first()->close();
+    }
+    view->window.grab();
+
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    QCOMPARE(visualizer_text(), QString("rec {\n id: AB;\n tag: \"CDE\";\n};\n"));
+}
+
+// The address space this process has mapped, in bytes.
+static qint64 mapped_bytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readLine().split(' ').first().toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// A structure whose bytes can be read, but not copied into its fields, is refused like one
+// that is too large, and the editor goes on.
+void TestStructEditor::not_enough_memory()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer cannot run under a limit on address space");
+#endif
+    set_input(record, "0");
+    click(QDialogButtonBox::Apply);
+    const QString shown = visualizer_text();
+
+    rlimit old_limit;
+    QCOMPARE(getrlimit(RLIMIT_AS, &old_limit), 0);
+    const qint64 mapped = mapped_bytes();
+    QVERIFY(mapped > 0);
+    // Room for the read of 400 MB and a little more, not for the copy of it.
+    rlimit limit = old_limit;
+    limit.rlim_cur = rlim_t(mapped + 600000000);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    set_input("struct {\nuint(400000000) aa;\n} ab;", "0");
+    click(QDialogButtonBox::Apply);
+    QCOMPARE(setrlimit(RLIMIT_AS, &old_limit), 0);
+
+    const QList<QMessageBox *> boxes = shown_boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->text(),
+             QString("The structure covers 400000000 bytes, which is too large to apply."));
+    boxes.first()->close();
+    QCOMPARE(visualizer_text(), shown);
 }
 
 QTEST_MAIN(TestStructEditor)
