@@ -4,6 +4,8 @@
 #include "viewfixture.h"
 
 #include <QtTest>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,6 +308,11 @@ void TestHexWidget::refuses_what_has_no_pages_data()
     QTest::newRow("character device") << "/dev/zero"
                                       << "Not a regular file or a block device";
     QTest::newRow("missing folder") << dir.filePath("gone/file") << "No such file or directory";
+    // A terminal of its own: /dev/tty opens only where the test has a controlling terminal.
+    static const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+    QTest::newRow("terminal") << QString(ptsname(terminal))
+                              << "Not a regular file or a block device";
 }
 
 void TestHexWidget::refuses_what_has_no_pages()
