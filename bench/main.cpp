@@ -1,0 +1,452 @@
+// Kestrix's benchmarks. Each target compares two figures measured in the same run, so the
+// machine's speed and load largely cancel out; the absolute figures stand beside the ratio.
+// Memory is measured in child processes of this program, one per case, so that no case
+// inherits another's heap.
+
+#include "datavisualizer.h"
+#include "floorpainter.h"
+#include "hexwidget.h"
+#include "kestrixwindow.h"
+#include "parser.h"
+#include "struct.h"
+#include "syntaxhighlighter.h"
+#include "txtdisplaywidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+
+namespace {
+
+using Task = std::function<void()>;
+
+const qint64 small_size = qint64(1) << 20;
+const qint64 huge_size = qint64(64) << 30;
+int missed = 0;
+
+// The settings store of a fresh folder, so the benchmark neither reads nor changes the
+// user's own settings: every view starts with its defaults (12 points, 1 byte per column).
+void isolate_settings(const QTemporaryDir &dir)
+{
+    QCoreApplication::setOrganizationName("Brindlemoor");
+    QCoreApplication::setApplicationName("Kestrix");
+    QSettings::setDefaultFormat(QSettings::NativeFormat);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+}
+
+// A value of /proc/self/status in KiB, such as the peak resident size "VmHWM".
+qint64 status_kib(const QByteArray &key)
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The median time of one run of each task, in milliseconds. The tasks take turns, so a
+// change in the machine's load falls on all of them alike. `prepare`, when given, runs
+// untimed before each task.
+QVector<double> median_times(const QVector<Task> &tasks, int rounds, const Task &prepare = {})
+{
+    QVector<QVector<double>> times(tasks.size());
+    QElapsedTimer timer;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < tasks.size(); ++i) {
+            if (prepare)
+                prepare();
+            timer.start();
+            tasks[i]();
+            times[i].append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    QVector<double> medians;
+    for (QVector<double> &list : times) {
+        std::sort(list.begin(), list.end());
+        medians.append(list[list.size() / 2]);
+    }
+    return medians;
+}
+
+void print_figures(const char *what, const char *base_name, double base, const char *case_name,
+                   double value, const char *unit)
+{
+    std::printf("  %-40s %-7s %10.3f %-3s %-7s %10.3f %-3s ratio %5.2f", what, base_name, base,
+                unit, case_name, value, unit, value / base);
+}
+
+// Prints one comparison: the case against its base, their ratio, the limit and the verdict.
+void report(const char *what, const char *base_name, double base, const char *case_name,
+            double value, const char *unit, double limit)
+{
+    const bool holds = value / base <= limit;
+    missed += !holds;
+    print_figures(what, base_name, base, case_name, value, unit);
+    std::printf("  limit %4.2f  %s\n", limit, holds ? "holds" : "MISSED");
+    std::fflush(stdout);
+}
+
+// Prints a comparison that has no limit, shown to explain another.
+void inform(const char *what, const char *base_name, double base, const char *case_name,
+            double value, const char *unit)
+{
+    print_figures(what, base_name, base, case_name, value, unit);
+    std::printf("  (for reference)\n");
+    std::fflush(stdout);
+}
+
+void heading(const char *title)
+{
+    std::printf("\n%s\n", title);
+    std::fflush(stdout);
+}
+
+// A 1 MiB file of random bytes, and a 64 GiB sparse file that ends in the same MiB, so the
+// last pages of both show the same kind of bytes.
+void make_files(const QString &small_path, const QString &huge_path)
+{
+    QByteArray bytes(int(small_size), 0);
+    QRandomGenerator random(1);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    QFile small(small_path);
+    small.open(QIODevice::WriteOnly);
+    small.write(bytes);
+    QFile huge(huge_path);
+    huge.open(QIODevice::WriteOnly);
+    huge.resize(huge_size);
+    huge.seek(huge_size - small_size);
+    huge.write(bytes);
+}
+
+// The main window at 1920 x 1080, shown and laid out.
+std::unique_ptr<KestrixWindow> make_window()
+{
+    auto window = std::make_unique<KestrixWindow>();
+    window->resize(1920, 1080);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// Refreshes both views and paints what the window has pending, as its event loop would:
+// both views, and after a scroll step the scroll bar too. Each widget paints once.
+void repaint_views(HexWidget *hex)
+{
+    hex->update();
+    QApplication::sendPostedEvents(hex->window(), QEvent::UpdateRequest);
+}
+
+void jump_to_last_row(HexWidget *hex)
+{
+    hex->scroll_bar->setValue(hex->scroll_bar->maximum());
+}
+
+// Child process: views a file, jumps to its last row, paints, and prints the peak size.
+int view_file(const QString &path)
+{
+    const auto window = make_window();
+    window->open_file(path);
+    jump_to_last_row(window->hex_widget);
+    repaint_views(window->hex_widget);
+    QApplication::processEvents();
+    std::printf("%lld\n", status_kib("VmHWM"));
+    return 0;
+}
+
+// The peak size in KiB of a child process viewing the file at path.
+qint64 peak_viewing(const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--view", path});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
+void size_does_not_matter(const QString &small_path, const QString &huge_path)
+{
+    heading("1. Size does not matter: open, lay out, jump to the last row, paint");
+    const auto window = make_window();
+    HexWidget *hex = window->hex_widget;
+    auto view = [&](const QString &path) {
+        return [&, path] {
+            window->open_file(path);
+            jump_to_last_row(hex);
+            repaint_views(hex);
+        };
+    };
+    const QVector<double> times = median_times({view(small_path), view(huge_path)}, 40,
+                                               [&] { hex->scroll_bar->setValue(0); });
+    report("time", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
+
+    qint64 small_peak = 0, huge_peak = 0;
+    for (int i = 0; i < 3; ++i) {
+        small_peak += peak_viewing(small_path);
+        huge_peak += peak_viewing(huge_path);
+    }
+    report("peak memory of the process", "1 MiB", small_peak / 3.0, "64 GiB", huge_peak / 3.0,
+           "KiB", 1.1);
+}
+
+// A selection and a highlight of about a third of the page each, overlapping a little.
+void mark_thirds(HexWidget *hex)
+{
+    const qint64 page = qint64(hex->rows) * hex->columns * hex->bytes_per_column;
+    const quint64 start = quint64(hex->view_start);
+    hex->selection->start = start + quint64(page * 55 / 100);
+    hex->selection->end = start + quint64(page * 88 / 100);
+    hex->selection->active = true;
+    hex->highlight(start + quint64(page * 25 / 100), start + quint64(page * 58 / 100));
+}
+
+void painting_close_to_the_floor(const QString &small_path)
+{
+    const auto window = make_window();
+    HexWidget *hex = window->hex_widget;
+    TxtDisplayWidget *text = hex->text_display;
+    window->open_file(small_path);
+    hex->scroll_bar->setValue(1000);
+    mark_thirds(hex);
+    std::printf("\n2. Painting close to the floor: hex view %d x %d cells, text column %d x %d, "
+                "%d point font\n",
+                hex->columns, hex->rows, text->chars_per_row, text->rows, hex->font().pointSize());
+
+    FloorPainter floor(hex);
+    auto paint = [&] {
+        hex->removeEventFilter(&floor);
+        text->removeEventFilter(&floor);
+        repaint_views(hex);
+    };
+    auto paint_floor = [&] {
+        hex->installEventFilter(&floor);
+        text->installEventFilter(&floor);
+        repaint_views(hex);
+    };
+    const QVector<double> times = median_times({paint_floor, paint}, 200);
+    report("full repaint of both views", "floor", times[0], "paint", times[1], "ms", 1.5);
+}
+
+QWheelEvent wheel_down(HexWidget *hex)
+{
+    const QPoint centre(hex->width() / 2, hex->height() / 2);
+    return QWheelEvent(centre, hex->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+void scrolling_is_paint_bound(const QString &small_path, const QString &huge_path)
+{
+    heading("3. Scrolling is paint-bound: one wheel step (read the page, repaint both views)");
+    const auto small_window = make_window();
+    const auto huge_window = make_window();
+    HexWidget *small_hex = small_window->hex_widget;
+    HexWidget *huge_hex = huge_window->hex_widget;
+    small_window->open_file(small_path);
+    huge_window->open_file(huge_path);
+    // Both start 2000 rows before the end, in the same kind of bytes, and step forward.
+    for (HexWidget *hex : {small_hex, huge_hex})
+        hex->scroll_bar->setValue(hex->scroll_bar->maximum() - 2000);
+    auto step = [](HexWidget *hex) {
+        return [hex] {
+            QWheelEvent event = wheel_down(hex);
+            QApplication::sendEvent(hex, &event);
+            repaint_views(hex);
+        };
+    };
+    const QVector<double> times =
+        median_times({step(small_hex), step(huge_hex), [&] { repaint_views(huge_hex); }}, 300);
+    report("wheel step", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
+    report("64 GiB: wheel step against repaint", "repaint", times[2], "step", times[1], "ms", 1.3);
+}
+
+// A name for the record of index n. Names hold no digits: a token with a digit in it reads
+// as a number.
+QString record_name(int n)
+{
+    QString name = "record_";
+    do {
+        name += QChar('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return name;
+}
+
+// A structure of `fields` fields, in records of five, each record a nested structure.
+QString description(int fields)
+{
+    QString text = "struct {\n";
+    for (int record = 0; record < fields / 5; ++record) {
+        text += "struct {\nuint(4) id;\nint(2) delta;\nstring[12] label;\narray[6] raw;\n"
+                "string[:label] rest;\n} " +
+                record_name(record) + ";\n";
+    }
+    return text + "} file;\n";
+}
+
+// The file's bytes for a tree: random, as an image would hold.
+QByteArray random_bytes(quint64 size)
+{
+    QByteArray bytes(int((size + 3) / 4 * 4), 0);
+    QRandomGenerator random(4);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+// Child process: decodes a description of `fields` fields, and prints the median time in
+// nanoseconds per field and the heap memory that the tree and its text hold, per field.
+int decode(int fields)
+{
+    const QString text = description(fields);
+    RDParser::Parser parser;
+    const QByteArray bytes = random_bytes(std::unique_ptr<Struct>(parser.parse(text))->size());
+    std::unique_ptr<Struct> tree;
+    QString values;
+    auto run = [&] {
+        tree.reset(parser.parse(text));
+        if (tree->size() > quint64(bytes.size()))
+            std::abort();
+        tree->set_data(bytes.constData());
+        values = tree->to_string(0);
+    };
+    // Releasing the last round's tree and text is not timed.
+    auto release = [&] {
+        tree.reset();
+        values.clear();
+    };
+    const double ms = median_times({run}, qMax(3, 1000000 / fields), release)[0];
+    release();
+    const size_t before = mallinfo2().uordblks;
+    run();
+    const size_t held = mallinfo2().uordblks - before;
+    std::printf("%.1f %zu\n", ms * 1e6 / fields, held / size_t(fields));
+    return 0;
+}
+
+void decoding_scales_linearly()
+{
+    heading("4. Decoding scales linearly: parse, size, set_data, to_string");
+    const QVector<int> sizes = {10000, 100000, 1000000};
+    // Three children per size, taking turns, so a change in load falls on every size.
+    QVector<QVector<double>> nanoseconds(sizes.size());
+    QVector<QByteArray> bytes_per_field(sizes.size());
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < sizes.size(); ++i) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"--decode", QString::number(sizes[i])});
+            child.waitForFinished(-1);
+            const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+            nanoseconds[i].append(figures.value(0).toDouble());
+            bytes_per_field[i] = figures.value(1);
+        }
+    }
+    QVector<double> medians;
+    for (int i = 0; i < sizes.size(); ++i) {
+        std::sort(nanoseconds[i].begin(), nanoseconds[i].end());
+        medians.append(nanoseconds[i][1]);
+        std::printf("  %7d fields: %8.1f ns per field, %s bytes of memory per field\n", sizes[i],
+                    medians.last(), bytes_per_field[i].constData());
+    }
+    report("time per field", "10^4", medians[0], "10^6", medians[2], "ns", 1.3);
+}
+
+std::unique_ptr<Struct> decoded_tree(const QString &text)
+{
+    std::unique_ptr<Struct> tree(RDParser::Parser().parse(text));
+    tree->set_data(random_bytes(tree->size()).constData());
+    return tree;
+}
+
+void showing_results_scales_linearly()
+{
+    heading("5. Showing results scales linearly");
+    DataVisualizer visualizer(nullptr);
+    const QString tiny = description(5);
+    const QString small = description(1000);
+    const QString large = description(100000);
+    const int small_lines = decoded_tree(small)->to_string(0).count('\n');
+    const int large_lines = decoded_tree(large)->to_string(0).count('\n');
+    std::unique_ptr<Struct> next;
+    auto show = [&] { visualizer.set_struct(next.release()); };
+    // The tree shown before is released by the next set_struct: a tiny one, between rounds.
+    const QVector<double> small_times = median_times({show}, 30, [&] {
+        visualizer.set_struct(decoded_tree(tiny).release());
+        next = decoded_tree(small);
+    });
+    const QVector<double> large_times = median_times({show}, 5, [&] {
+        visualizer.set_struct(decoded_tree(tiny).release());
+        next = decoded_tree(large);
+    });
+    report("DataVisualizer::set_struct, per line", "10^3", small_times[0] * 1e6 / small_lines,
+           "10^5", large_times[0] * 1e6 / large_lines, "ns", 1.5);
+
+    // The editor's highlighter over a description it holds; its document is Qt's, and
+    // filling it is shown apart, for it grows faster than the lines.
+    QTextEdit editor;
+    auto *highlighter = new SyntaxHighlighter(editor.document());
+    const QString small_text = description(1000 / 7 * 5);
+    const QString large_text = description(100000 / 7 * 5);
+    auto highlight = [&](const QString &text, int rounds) {
+        editor.setPlainText(text);
+        const double ms = median_times({[&] { highlighter->rehighlight(); }}, rounds)[0];
+        return ms * 1e6 / text.count('\n');
+    };
+    const double small_pass = highlight(small_text, 30);
+    const double large_pass = highlight(large_text, 5);
+    report("SyntaxHighlighter pass, per line", "10^3", small_pass, "10^5", large_pass, "ns", 1.5);
+
+    QTextEdit plain_editor;
+    auto fill = [&](const QString &text, int rounds) {
+        const double ms = median_times({[&] { plain_editor.setPlainText(text); }}, rounds,
+                                       [&] { plain_editor.clear(); })[0];
+        return ms * 1e6 / text.count('\n');
+    };
+    inform("filling a text edit (Qt), per line", "10^3", fill(small_text, 30), "10^5",
+           fill(large_text, 5), "ns");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Painting is measured on the raster engine without a display, unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settings_dir;
+    isolate_settings(settings_dir);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.value(1) == "--view")
+        return view_file(arguments.value(2));
+    if (arguments.value(1) == "--decode")
+        return decode(arguments.value(2).toInt());
+
+    QTemporaryDir dir;
+    const QString small_path = dir.filePath("small");
+    const QString huge_path = dir.filePath("huge");
+    make_files(small_path, huge_path);
+    std::printf("Kestrix benchmarks: medians of many runs; each ratio compares figures of this "
+                "run.\n");
+
+    size_does_not_matter(small_path, huge_path);
+    painting_close_to_the_floor(small_path);
+    scrolling_is_paint_bound(small_path, huge_path);
+    decoding_scales_linearly();
+    showing_results_scales_linearly();
+
+    std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
+    return missed ? 1 : 0;
+}
