@@ -27,7 +27,11 @@ void CellPainter::set_layout(const QWidget *widget, int cell_width, int row_heig
         for (int slot = 0; slot < chars_per_cell; ++slot)
             positions.append(QPointF(cell * cell_width + slot * advance, 0));
     }
+    find_fitting(advance);
+}
 
+void CellPainter::find_fitting(qreal advance)
+{
     fitting.fill(false, chars_per_cell * 128);
     for (int c = 0; c < 128; ++c) {
         const QRectF ink = font.boundingRect(font.glyphIndexesForString(QChar(c)).value(0));

@@ -10,9 +10,9 @@ class QPalette;
 class QString;
 class QWidget;
 
-// Paints a grid of character cells one row at a time. The picture is the one that drawing
-// each cell's text on its own, on an opaque background and clipped to the cell, gives; but
-// a row takes one fill per run of marked cells and one glyph run per run of like cells.
+// Paints a grid of character cells one row at a time. The picture is the same as drawing
+// each cell's text on its own, clipped to the cell on an opaque background, but a row takes
+// one fill per run of marked cells and one glyph run per run of like cells.
 class CellPainter
 {
 public:
@@ -28,6 +28,7 @@ public:
                    const QVector<Mark> &marks) const;
 
 private:
+    void find_fitting(qreal advance);
     bool fits(QChar c, int slot) const;
     void paint_run(QPainter *painter, const QPalette &palette, int row, int first, int end,
                    Mark mark, const QVector<quint32> &glyphs) const;
