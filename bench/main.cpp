@@ -60,15 +60,16 @@ qint64 status_kib(const QByteArray &key)
 
 // The median time of one run of each task, in milliseconds. The tasks take turns, so a
 // change in the machine's load falls on all of them alike. `prepare`, when given, runs
-// untimed before each task.
-QVector<double> median_times(const QVector<Task> &tasks, int rounds, const Task &prepare = {})
+// untimed before each task, with the task's index.
+QVector<double> median_times(const QVector<Task> &tasks, int rounds,
+                             const std::function<void(int)> &prepare = {})
 {
     QVector<QVector<double>> times(tasks.size());
     QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < tasks.size(); ++i) {
             if (prepare)
-                prepare();
+                prepare(i);
             timer.start();
             tasks[i]();
             times[i].append(timer.nsecsElapsed() / 1e6);
@@ -189,7 +190,7 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path)
         };
     };
     const QVector<double> times = median_times({view(small_path), view(huge_path)}, 40,
-                                               [&] { hex->scroll_bar->setValue(0); });
+                                               [&](int) { hex->scroll_bar->setValue(0); });
     report("time", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
 
     qint64 small_peak = 0, huge_peak = 0;
@@ -325,7 +326,7 @@ int decode(int fields)
         tree.reset();
         values.clear();
     };
-    const double ms = median_times({run}, qMax(3, 1000000 / fields), release)[0];
+    const double ms = median_times({run}, qMax(3, 1000000 / fields), [&](int) { release(); })[0];
     release();
     const size_t before = mallinfo2().uordblks;
     run();
@@ -371,50 +372,44 @@ std::unique_ptr<Struct> decoded_tree(const QString &text)
 
 void showing_results_scales_linearly()
 {
-    heading("5. Showing results scales linearly");
+    heading("5. Showing results scales linearly (10^3 and 10^5 taking turns)");
+    const QStringList trees = {description(1000), description(100000)};
+    QVector<int> lines;
+    for (const QString &text : trees)
+        lines.append(decoded_tree(text)->to_string(0).count('\n'));
     DataVisualizer visualizer(nullptr);
     const QString tiny = description(5);
-    const QString small = description(1000);
-    const QString large = description(100000);
-    const int small_lines = decoded_tree(small)->to_string(0).count('\n');
-    const int large_lines = decoded_tree(large)->to_string(0).count('\n');
     std::unique_ptr<Struct> next;
     auto show = [&] { visualizer.set_struct(next.release()); };
-    // The tree shown before is released by the next set_struct: a tiny one, between rounds.
-    const QVector<double> small_times = median_times({show}, 30, [&] {
+    // The tree shown before is released by the next set_struct: a tiny one, untimed.
+    const QVector<double> times = median_times({show, show}, 11, [&](int i) {
         visualizer.set_struct(decoded_tree(tiny).release());
-        next = decoded_tree(small);
+        next = decoded_tree(trees[i]);
     });
-    const QVector<double> large_times = median_times({show}, 5, [&] {
-        visualizer.set_struct(decoded_tree(tiny).release());
-        next = decoded_tree(large);
-    });
-    report("DataVisualizer::set_struct, per line", "10^3", small_times[0] * 1e6 / small_lines,
-           "10^5", large_times[0] * 1e6 / large_lines, "ns", 1.5);
+    report("DataVisualizer::set_struct, per line", "10^3", times[0] * 1e6 / lines[0], "10^5",
+           times[1] * 1e6 / lines[1], "ns", 1.5);
 
-    // The editor's highlighter over a description it holds; its document is Qt's, and
-    // filling it is shown apart, for it grows faster than the lines.
-    QTextEdit editor;
-    auto *highlighter = new SyntaxHighlighter(editor.document());
-    const QString small_text = description(1000 / 7 * 5);
-    const QString large_text = description(100000 / 7 * 5);
-    auto highlight = [&](const QString &text, int rounds) {
-        editor.setPlainText(text);
-        const double ms = median_times({[&] { highlighter->rehighlight(); }}, rounds)[0];
-        return ms * 1e6 / text.count('\n');
-    };
-    const double small_pass = highlight(small_text, 30);
-    const double large_pass = highlight(large_text, 5);
-    report("SyntaxHighlighter pass, per line", "10^3", small_pass, "10^5", large_pass, "ns", 1.5);
+    // The editor's highlighter over descriptions of 10^3 and 10^5 lines, seven lines to a
+    // record of five fields.
+    const QStringList texts = {description(1000 / 7 * 5), description(100000 / 7 * 5)};
+    QTextEdit editors[2];
+    QVector<Task> passes;
+    for (int i = 0; i < 2; ++i) {
+        auto *highlighter = new SyntaxHighlighter(editors[i].document());
+        editors[i].setPlainText(texts[i]);
+        passes.append([highlighter] { highlighter->rehighlight(); });
+    }
+    const QVector<double> pass_times = median_times(passes, 11);
+    report("SyntaxHighlighter pass, per line", "10^3", pass_times[0] * 1e6 / texts[0].count('\n'),
+           "10^5", pass_times[1] * 1e6 / texts[1].count('\n'), "ns", 1.5);
 
+    // Filling Qt's text document, which both of the above do, grows faster than its lines.
     QTextEdit plain_editor;
-    auto fill = [&](const QString &text, int rounds) {
-        const double ms = median_times({[&] { plain_editor.setPlainText(text); }}, rounds,
-                                       [&] { plain_editor.clear(); })[0];
-        return ms * 1e6 / text.count('\n');
-    };
-    inform("filling a text edit (Qt), per line", "10^3", fill(small_text, 30), "10^5",
-           fill(large_text, 5), "ns");
+    auto fill = [&](const QString &text) { return [&, text] { plain_editor.setPlainText(text); }; };
+    const QVector<double> fill_times =
+        median_times({fill(texts[0]), fill(texts[1])}, 11, [&](int) { plain_editor.clear(); });
+    inform("filling a text edit (Qt), per line", "10^3", fill_times[0] * 1e6 / texts[0].count('\n'),
+           "10^5", fill_times[1] * 1e6 / texts[1].count('\n'), "ns");
 }
 
 } // namespace
