@@ -339,28 +339,27 @@ void decoding_scales_linearly()
 {
     heading("4. Decoding scales linearly: parse, size, set_data, to_string");
     const QVector<int> sizes = {10000, 100000, 1000000};
-    // Three children per size, taking turns, so a change in load falls on every size.
-    QVector<QVector<double>> nanoseconds(sizes.size());
+    // Five children per size, taking turns; the fastest of each size counts, since load
+    // from elsewhere only ever adds time.
+    QVector<double> nanoseconds(sizes.size(), 0);
     QVector<QByteArray> bytes_per_field(sizes.size());
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < sizes.size(); ++i) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {"--decode", QString::number(sizes[i])});
             child.waitForFinished(-1);
             const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-            nanoseconds[i].append(figures.value(0).toDouble());
+            const double time = figures.value(0).toDouble();
+            nanoseconds[i] = round == 0 ? time : qMin(nanoseconds[i], time);
             bytes_per_field[i] = figures.value(1);
         }
     }
-    QVector<double> medians;
     for (int i = 0; i < sizes.size(); ++i) {
-        std::sort(nanoseconds[i].begin(), nanoseconds[i].end());
-        medians.append(nanoseconds[i][1]);
         std::printf("  %7d fields: %8.1f ns per field, %s bytes of memory per field\n", sizes[i],
-                    medians.last(), bytes_per_field[i].constData());
+                    nanoseconds[i], bytes_per_field[i].constData());
     }
-    report("time per field", "10^4", medians[0], "10^6", medians[2], "ns", 1.3);
+    report("time per field", "10^4", nanoseconds[0], "10^6", nanoseconds[2], "ns", 1.3);
 }
 
 std::unique_ptr<Struct> decoded_tree(const QString &text)
