@@ -44,7 +44,9 @@ QString TestEndToEnd::window_of_title(const QString &title)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     search.setProcessEnvironment(environment);
-    search.start("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"});
+    // Only a mapped window answers the close request the way a user's click does.
+    search.start("xdotool", {"search", "--onlyvisible", "--name",
+                             "^" + QRegularExpression::escape(title) + "$"});
     search.waitForFinished();
     return QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
 }
