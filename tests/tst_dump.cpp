@@ -287,6 +287,9 @@ void TestDump::full_standard_output()
 
 void TestDump::not_enough_memory()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer cannot start under a limit on address space");
+#endif
     // 2^32 - 1 bytes, under a limit of about 1 GB of address space.
     const QString description = write(
         "description", "struct { uint(2147483647) aa; uint(2147483647) bb; uint(1) cc; } st;");
