@@ -1,5 +1,6 @@
 #include "hexwidget.h"
 #include "txtdisplaywidget.h"
+#include "viewfont.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,10 +54,7 @@ void HexWidget::load_settings()
     QSettings settings;
     settings.beginGroup("hexview");
     bytes_per_column = quint8(settings.value("bytes_per_column", 1).toInt());
-    QFont font("Courier");
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-    font.setPointSize(settings.value("fontsize", 12).toInt());
-    setFont(font);
+    setFont(stored_view_font());
     display_textview = settings.value("display_textview", true).toBool();
     settings.endGroup();
 }

@@ -1,11 +1,11 @@
 #include "txtdisplaywidget.h"
 #include "byterange.h"
 #include "trtable.h"
+#include "viewfont.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSettings>
 
 TxtDisplayWidget::TxtDisplayWidget(QWidget *parent) : QWidget(parent)
 {
@@ -13,13 +13,7 @@ TxtDisplayWidget::TxtDisplayWidget(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(true);
     setEnabled(true);
     setCursor(Qt::IBeamCursor);
-    QSettings settings;
-    settings.beginGroup("hexview");
-    QFont font("Courier");
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-    font.setPointSize(settings.value("fontsize", 12).toInt());
-    setFont(font);
-    settings.endGroup();
+    setFont(stored_view_font());
 }
 
 void TxtDisplayWidget::relayout()
