@@ -31,4 +31,17 @@ private:
     }
 };
 
+// The message boxes on screen that nothing waits for: the modeless ones the editor and
+// the window show.
+inline QList<QMessageBox *> shown_boxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
 #endif

@@ -1,4 +1,5 @@
 #include "datavisualizer.h"
+#include "messageboxcatcher.h"
 #include "parser.h"
 #include "parserexception.h"
 #include "struct.h"
@@ -48,7 +49,6 @@ private:
     void set_input(const QString &description, const QString &offset);
     void click(QDialogButtonBox::StandardButton which);
     QString visualizer_text() const;
-    static QList<QMessageBox *> shown_boxes();
     static QString parse_message(const QString &description);
 
     QTemporaryDir dir;
@@ -98,17 +98,6 @@ QString TestStructEditor::visualizer_text() const
     auto *visualizer = editor->findChild<DataVisualizer *>();
     return visualizer ? visualizer->findChild<QTextEdit *>("text_display")->toPlainText()
                       : QString();
-}
-
-QList<QMessageBox *> TestStructEditor::shown_boxes()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible())
-            boxes << box;
-    }
-    return boxes;
 }
 
 QString TestStructEditor::parse_message(const QString &description)

@@ -1,4 +1,5 @@
 #include "kestrixwindow.h"
+#include "messageboxcatcher.h"
 #include "structeditor.h"
 #include "testsettings.h"
 
@@ -21,23 +22,11 @@ private slots:
     void same_editor_with_file();
 
 private:
-    static QList<QMessageBox *> shown_boxes();
 };
 
 void TestStructEditorCommand::initTestCase()
 {
     isolate_settings();
-}
-
-QList<QMessageBox *> TestStructEditorCommand::shown_boxes()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible())
-            boxes << box;
-    }
-    return boxes;
 }
 
 void TestStructEditorCommand::refused_without_file()
