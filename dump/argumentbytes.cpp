@@ -91,7 +91,8 @@ QString escaped_bytes(const QString &text)
     QString shown;
     for (int i = 0; i < text.size(); ++i) {
         if (is_kept_byte(text, i))
-            shown += QLatin1String("\\x") + QString::number(text.at(i).unicode() - kept_byte, 16).toUpper();
+            shown += QLatin1String("\\x") +
+                     QString::number(text.at(i).unicode() - kept_byte, 16).toUpper();
         else
             shown += text.at(i);
     }

@@ -33,7 +33,8 @@ QString InputFile::open_data(const QString &path)
     if (fstat(fd, &status) != 0)
         return failure(QStringLiteral("read"), qt_error_string(errno));
     if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
-        return failure(QStringLiteral("read"), QStringLiteral("not a regular file or a block device"));
+        return failure(QStringLiteral("read"),
+                       QStringLiteral("not a regular file or a block device"));
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return QString();
 }

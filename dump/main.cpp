@@ -4,8 +4,8 @@
 #include "orderedjsonobject.h"
 #include "parser.h"
 #include "parserexception.h"
-#include "stringstatement.h"
 #include "standardstreams.h"
+#include "stringstatement.h"
 #include "struct.h"
 
 #include <QByteArrayList>

@@ -446,7 +446,8 @@ void TestDump::cleanupTestCase()
 {
     QProcess cleanup;
     cleanup.setWorkingDirectory(dir.path());
-    cleanup.start("/bin/sh", {"-c", "rm -f \"$(printf 'bad\\377.bin')\" \"$(printf 'desc\\300\\257')\""});
+    cleanup.start("/bin/sh",
+                  {"-c", "rm -f \"$(printf 'bad\\377.bin')\" \"$(printf 'desc\\300\\257')\""});
     QVERIFY(cleanup.waitForFinished(10000));
 }
 
