@@ -177,7 +177,8 @@ int main(int argc, char *argv[])
                                     QStringLiteral("The structure description, - for standard "
                                                    "input."));
     arguments.addPositionalArgument(QStringLiteral("DATAFILE"),
-                                    QStringLiteral("The file to decode. It is only read."));
+                                    QStringLiteral("The file to decode, a regular file or a "
+                                                   "block device. It is only read."));
 
     // Not QCoreApplication::arguments(), which decodes names lossily.
     QStringList texts;
