@@ -41,6 +41,7 @@ private:
 
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray());
     QString write(const QString &name, const QByteArray &bytes);
+    QString write_dated(const QString &name, const QByteArray &bytes);
 
     QTemporaryDir dir;
 };
@@ -69,6 +70,27 @@ QString TestDump::write(const QString &name, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
     return file.fileName();
+}
+
+static const QDateTime old_time(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+// Writes a file dated long ago, so that any later write would show in its time.
+QString TestDump::write_dated(const QString &name, const QByteArray &bytes)
+{
+    const QString path = write(name, bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.setFileTime(old_time, QFileDevice::FileModificationTime))
+        qFatal("cannot date %s", qPrintable(path));
+    return path;
+}
+
+// True when the file still holds `bytes` and its old time.
+static bool untouched(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes &&
+           file.fileTime(QFileDevice::FileModificationTime) == old_time;
 }
 
 void TestDump::renders_data()
@@ -314,20 +336,12 @@ void TestDump::not_enough_memory()
 
 void TestDump::data_file_untouched()
 {
-    const QByteArray bytes = "ABCDE";
-    const QString data = write("data", bytes);
-    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    QFile file(data);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    file.close();
+    const QString data = write_dated("data", "ABCDE");
     const QString description = write("description", record);
 
     QCOMPARE(run({description, data}).status, 0);
     QCOMPARE(run({"--json", description, data}).status, 0);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
-    QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), old);
+    QVERIFY(untouched(data, "ABCDE"));
 
     const QString absent = dir.filePath("absent");
     QCOMPARE(run({description, absent}).status, 2);
@@ -407,13 +421,7 @@ void TestDump::files_and_streams()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
 
-    const QByteArray bytes = "ABCDE";
-    const QString data = write("data", bytes);
-    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    QFile file(data);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    file.close();
+    const QString data = write_dated("data", "ABCDE");
     write("description", record);
     write("comm", "struct { string[12] name; } proc;");
     if (!QFile::exists(dir.filePath("fifo")))
@@ -436,9 +444,7 @@ void TestDump::files_and_streams()
     QCOMPARE(process.exitCode(), status);
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System), files);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
-    QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), old);
+    QVERIFY(untouched(data, "ABCDE"));
 }
 
 // Qt cannot name the files whose names are not UTF-8, so the folder cannot remove them.
