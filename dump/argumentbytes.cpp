@@ -86,15 +86,21 @@ QByteArray argument_bytes(const QString &text)
     return bytes;
 }
 
-QString escaped_bytes(const QString &text)
+QString one_line(const QString &text)
 {
     QString shown;
     for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        int byte = -1;
         if (is_kept_byte(text, i))
-            shown += QLatin1String("\\x") +
-                     QString::number(text.at(i).unicode() - kept_byte, 16).toUpper();
-        else
+            byte = c - kept_byte;
+        else if (c < 0x20 || c == 0x7F)
+            byte = c;
+        if (byte < 0)
             shown += text.at(i);
+        else
+            shown += QLatin1String("\\x") +
+                     QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
     }
     return shown;
 }

@@ -10,7 +10,8 @@
 QString argument_text(const QByteArray &bytes);
 QByteArray argument_bytes(const QString &text);
 
-// The text with each kept byte written as \xNN, for messages.
-QString escaped_bytes(const QString &text);
+// The text with each kept byte and each control character written as \xNN, so that a
+// message naming a file stays one readable line.
+QString one_line(const QString &text);
 
 #endif

@@ -27,10 +27,11 @@ using Offset = quint64;
 constexpr int parse_failed = 1;
 constexpr int cannot_apply = 2;
 
-// Names from the command line may hold bytes that are not UTF-8; they show as \xNN.
+// Names from the command line may hold line feeds and bytes that are not UTF-8; they show
+// as \xNN.
 int fail(const QString &what)
 {
-    const QString line = QLatin1String("kestrix-dump: ") + escaped_bytes(what) + QLatin1Char('\n');
+    const QString line = QLatin1String("kestrix-dump: ") + one_line(what) + QLatin1Char('\n');
     std::fputs(line.toUtf8().constData(), stderr);
     return cannot_apply;
 }

@@ -391,6 +391,9 @@ void TestDump::files_and_streams_data()
     QTest::newRow("missing name not UTF-8 shown escaped")
         << "exec \"$0\" description \"$(printf 'gone\\376\\303\\251')\"" << 2 << QByteArray()
         << QByteArray("kestrix-dump: cannot open gone\\xFE\xc3\xa9: No such file or directory\n");
+    QTest::newRow("missing name with a line feed shown escaped")
+        << "exec \"$0\" description \"$(printf 'a\\nb')\"" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot open a\\x0Ab: No such file or directory\n");
     QTest::newRow("standard output closed")
         << "exec \"$0\" description data >&-" << 2 << QByteArray()
         << QByteArray("kestrix-dump: standard output is closed\n");
