@@ -24,17 +24,30 @@ QString InputFile::open_description(const QString &path)
     return QString();
 }
 
+// Only these keep their bytes in place to be read at an offset.
+static bool is_regular_or_block(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 QString InputFile::open_data(const QString &path)
 {
-    // Without O_NONBLOCK the open of a FIFO waits for a writer, before its type can be seen.
+    // The type is checked before the open, which has effects of its own on some devices (a
+    // FIFO waits for a writer), and again on what was opened, should the name have changed
+    // in between; O_NONBLOCK keeps that open from waiting.
+    name = path;
+    struct stat status;
+    if (stat(argument_bytes(path).constData(), &status) != 0)
+        return failure(QStringLiteral("open"), qt_error_string(errno));
+    const QString refused = QStringLiteral("not a regular file or a block device");
+    if (!is_regular_or_block(status))
+        return failure(QStringLiteral("read"), refused);
     if (const QString error = open(path, O_RDONLY | O_NONBLOCK); !error.isEmpty())
         return error;
-    struct stat status;
     if (fstat(fd, &status) != 0)
         return failure(QStringLiteral("read"), qt_error_string(errno));
-    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
-        return failure(QStringLiteral("read"),
-                       QStringLiteral("not a regular file or a block device"));
+    if (!is_regular_or_block(status))
+        return failure(QStringLiteral("read"), refused);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return QString();
 }
