@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -70,16 +71,31 @@ KestrixWindow::~KestrixWindow()
     delete ui;
 }
 
+// True when a window at `position` of `size` shows some part on some screen; an empty size
+// counts as one pixel. In 64 bits, as a stored position may lie anywhere an int reaches.
+static bool shows_on_a_screen(QPoint position, QSize size)
+{
+    const qint64 left = position.x(), top = position.y();
+    const qint64 width = qMax(size.width(), 1), height = qMax(size.height(), 1);
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        if (left <= area.right() && left + width > area.left() && top <= area.bottom() &&
+            top + height > area.top())
+            return true;
+    }
+    return false;
+}
+
 void KestrixWindow::load_settings()
 {
     QSettings settings;
     settings.beginGroup("window");
     // The store may come from another display or be written by hand: a window larger than
-    // the desktop paints for minutes, and one placed off it cannot be reached.
+    // the desktop paints for minutes, and one placed wholly off the screens cannot be reached.
     const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
     resize(settings.value("size", QSize(400, 400)).toSize().boundedTo(desktop.size()));
     const QPoint position = settings.value("position", QPoint(200, 200)).toPoint();
-    move(desktop.contains(position) ? position : QPoint(200, 200));
+    move(shows_on_a_screen(position, size()) ? position : QPoint(200, 200));
     max_recently_open = quint8(settings.value("max_recently_open", 8).toUInt());
     recently_open = settings.value("recently_open").toStringList();
     settings.endGroup();
@@ -96,7 +112,10 @@ void KestrixWindow::closeEvent(QCloseEvent *event)
     settings.setValue("size", size());
     settings.setValue("position", pos());
     settings.setValue("recently_open", recently_open);
-    settings.setValue("max_recently_open", uint(max_recently_open));
+    // Only a limit the preferences dialog could have set: a corrupt stored value reads as 0,
+    // and storing that back would keep the recent list empty on every later run.
+    if (max_recently_open >= 1 && max_recently_open <= 20)
+        settings.setValue("max_recently_open", uint(max_recently_open));
     settings.endGroup();
     settings.sync();
     event->accept();
@@ -139,30 +158,40 @@ void KestrixWindow::save_as()
 
 bool KestrixWindow::write_file(const QString &name)
 {
-    const QFile *source = hex_widget->file;
-    // Opening the viewed file for writing would truncate it before its bytes were copied.
-    const QString canonical = QFileInfo(name).canonicalFilePath();
-    const bool is_viewed_file =
-        source && !canonical.isEmpty() && canonical == QFileInfo(*source).canonicalFilePath();
-    QFile file(name);
-    if (is_viewed_file || !file.open(QIODevice::WriteOnly)) {
-        const QString reason =
-            is_viewed_file ? tr("It is the file being viewed") : file.errorString();
+    const auto cannot_write = [this, &name](const QString &reason) {
         QMessageBox::warning(this, tr("Kestrix"),
                              tr("Cannot write file %1:\n%2.").arg(name, reason));
         return false;
-    }
+    };
+    // Replacing a device's name with a regular file would take the device away.
+    const QFileInfo target(name);
+    if (target.exists() && !target.isFile())
+        return cannot_write(tr("Not a regular file"));
+    // The bytes go to a temporary file that replaces the target only once all are written:
+    // the target may be the viewed file under another name, which opening it for writing
+    // would empty, and a failed write must leave the old target as it was.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return cannot_write(file.errorString());
     QDataStream out(&file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QFile *source = hex_widget->file;
     const qint64 size = source ? source->size() : 0;
     const qint64 chunk = 1 << 20;
-    for (qint64 offset = 0; offset < size; offset += chunk) {
+    for (qint64 offset = 0; offset < size && out.status() == QDataStream::Ok; offset += chunk) {
         const qint64 length = qMin(chunk, size - offset);
         char *bytes = hex_widget->read_bytes(offset, length);
+        if (!bytes) {
+            file.cancelWriting();
+            break;
+        }
         out.writeRawData(bytes, int(length));
         delete[] bytes;
     }
+    const bool written = out.status() == QDataStream::Ok && file.commit();
     QApplication::restoreOverrideCursor();
+    if (!written)
+        return cannot_write(file.errorString());
     statusBar()->showMessage(tr("File saved"), 2000);
     return true;
 }
@@ -201,7 +230,8 @@ void KestrixWindow::save_preferences()
 
 void KestrixWindow::add_recently_open(QFile *file)
 {
-    const QString name = file->fileName();
+    // A relative name would name another file once the program runs in another folder.
+    const QString name = QFileInfo(file->fileName()).absoluteFilePath();
     const int index = recently_open.indexOf(name);
     if (index >= 0) {
         recently_open.move(index, 0);
@@ -218,7 +248,9 @@ void KestrixWindow::build_recent_menu()
     ui->menuOpen_Recent->clear();
     for (int i = 0; i < recently_open.size(); ++i) {
         const QString &path = recently_open.at(i);
-        QAction *action = ui->menuOpen_Recent->addAction(QString("&%1 %2").arg(i + 1).arg(path));
+        // A single & would mark a mnemonic and vanish from the path shown.
+        const QString text = QString("&%1 %2").arg(i + 1).arg(QString(path).replace('&', "&&"));
+        QAction *action = ui->menuOpen_Recent->addAction(text);
         connect(action, SIGNAL(triggered()), this, SLOT(open_recent()));
         action->setData(path);
         action->setVisible(true);

@@ -1,6 +1,8 @@
+#include "commandline.h"
 #include "kestrixwindow.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -9,10 +11,19 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName("Brindlemoor");
     QApplication::setApplicationName("Kestrix");
 
+    // QApplication has taken its own options out of argv. The rest stay bytes, since a file
+    // name need not be valid in any encoding.
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << argv[i];
+    const CommandLine command_line(arguments);
+    if (const QByteArray answer = command_line.answer(); !answer.isEmpty()) {
+        std::fputs(answer.constData(), stdout);
+        return 0;
+    }
+
     KestrixWindow window;
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() >= 2)
-        window.open_file(arguments.at(1));
+    command_line.open_path(&window);
     window.show();
     return application.exec();
 }

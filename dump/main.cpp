@@ -1,7 +1,10 @@
+#include "argumentbytes.h"
+#include "inputfile.h"
 #include "numericstatement.h"
 #include "orderedjsonobject.h"
 #include "parser.h"
 #include "parserexception.h"
+#include "standardstreams.h"
 #include "stringstatement.h"
 #include "struct.h"
 
@@ -9,7 +12,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 #include <limits>
@@ -25,9 +27,12 @@ using Offset = quint64;
 constexpr int parse_failed = 1;
 constexpr int cannot_apply = 2;
 
+// Names from the command line may hold line feeds and bytes that are not UTF-8; they show
+// as \xNN.
 int fail(const QString &what)
 {
-    std::fputs(qUtf8Printable(QLatin1String("kestrix-dump: ") + what + QLatin1Char('\n')), stderr);
+    const QString line = QLatin1String("kestrix-dump: ") + one_line(what) + QLatin1Char('\n');
+    std::fputs(line.toUtf8().constData(), stderr);
     return cannot_apply;
 }
 
@@ -45,44 +50,6 @@ bool parse_offset(const QString &text, Offset *offset)
     *offset = hex.isEmpty() ? match.captured(QStringLiteral("decimal")).toULongLong(&ok, 10)
                             : hex.toULongLong(&ok, 16);
     return ok;
-}
-
-// Reads the description from the file at `path`, or from standard input for "-".
-QString read_description(const QString &path, QByteArray *text)
-{
-    QFile file(path);
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : file.open(QIODevice::ReadOnly);
-    if (!opened)
-        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    *text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-    return QString();
-}
-
-// Reads `size` bytes from `offset` on into `bytes`, which holds zeros, so that the bytes
-// at or past the end of the file stay zero.
-QString read_data(QFile *file, Offset offset, char *bytes, quint64 size)
-{
-    // Bytes past the end stay zero without a seek, which file systems refuse far beyond
-    // the end. A device reports size 0, so it is read whatever the offset.
-    const bool regular = QFileInfo(*file).isFile();
-    if (offset > Offset(std::numeric_limits<qint64>::max()) ||
-        (regular && offset >= Offset(file->size())))
-        return QString();
-    if (!file->seek(qint64(offset)))
-        return QStringLiteral("cannot seek to offset %1 in %2").arg(offset).arg(file->fileName());
-    quint64 done = 0;
-    while (done < size) {
-        const qint64 got = file->read(bytes + done, qint64(size - done));
-        if (got < 0)
-            return QStringLiteral("cannot read %1: %2").arg(file->fileName(), file->errorString());
-        if (got == 0)
-            break;
-        done += quint64(got);
-    }
-    return QString();
 }
 
 QString kind_of(const StructStatement &node)
@@ -140,7 +107,11 @@ QString write_output(const QByteArray &bytes)
 int dump(const QString &description_path, const QString &data_path, Offset offset, bool json)
 {
     QByteArray description;
-    if (const QString error = read_description(description_path, &description); !error.isEmpty())
+    InputFile description_file;
+    QString error = description_file.open_description(description_path);
+    if (error.isEmpty())
+        error = description_file.read_all(&description);
+    if (!error.isEmpty())
         return fail(error);
 
     std::unique_ptr<Struct> tree;
@@ -161,15 +132,13 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
                         .arg(size)
                         .arg(offset));
 
-    QFile data(data_path);
-    // Read-only, so that a missing file is not created; unbuffered, so that no byte beyond
-    // the structure is read ahead.
-    if (!data.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(QStringLiteral("cannot open %1: %2").arg(data_path, data.errorString()));
-    if (data.isSequential())
-        return fail(QStringLiteral("cannot seek in %1: not a regular file").arg(data_path));
+    // Read-only, so that a missing file is not created; read with plain reads of the covered
+    // bytes, so that no byte beyond the structure is read ahead.
+    InputFile data;
+    if (const QString error = data.open_data(data_path); !error.isEmpty())
+        return fail(error);
     std::unique_ptr<char[]> bytes(new char[size]());
-    if (const QString error = read_data(&data, offset, bytes.get(), size); !error.isEmpty())
+    if (const QString error = data.read_at(offset, bytes.get(), size); !error.isEmpty())
         return fail(error);
     tree->set_data(bytes.get());
     bytes.reset();
@@ -184,6 +153,9 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
 
 int main(int argc, char *argv[])
 {
+    const StandardStreams streams;
+    if (streams.output_closed)
+        return fail(QStringLiteral("standard output is closed"));
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrix-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
@@ -206,17 +178,24 @@ int main(int argc, char *argv[])
                                     QStringLiteral("The structure description, - for standard "
                                                    "input."));
     arguments.addPositionalArgument(QStringLiteral("DATAFILE"),
-                                    QStringLiteral("The file to decode. It is only read."));
+                                    QStringLiteral("The file to decode, a regular file or a "
+                                                   "block device. It is only read."));
 
+    // Not QCoreApplication::arguments(), which decodes names lossily.
+    QStringList texts;
+    for (int i = 0; i < argc; ++i)
+        texts << argument_text(argv[i]);
     // process() alone would end with status 1 on bad arguments, and 1 means a parse error
     // of the description here. Once parse() accepts them, process() only answers --help,
     // --help-all and --version.
-    if (!arguments.parse(QCoreApplication::arguments()))
+    if (!arguments.parse(texts))
         return fail(arguments.errorText());
-    arguments.process(application);
+    arguments.process(texts);
     const QStringList paths = arguments.positionalArguments();
     if (paths.size() != 2)
         return fail(QStringLiteral("expected DESCRIPTION and DATAFILE; see --help"));
+    if (paths.at(0) == QLatin1String("-") && streams.input_closed)
+        return fail(QStringLiteral("standard input is closed"));
     Offset offset = 0;
     if (!parse_offset(arguments.value(offset_option), &offset))
         return fail(QStringLiteral("--offset takes decimal digits, or 0x and hexadecimal "

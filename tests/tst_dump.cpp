@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // Runs the built kestrix-dump the way a script does and checks its exit status and both
 // outputs byte for byte.
 class TestDump : public QObject
@@ -25,6 +27,9 @@ private slots:
     void data_file_untouched();
     void help_and_version_data();
     void help_and_version();
+    void files_and_streams_data();
+    void files_and_streams();
+    void cleanupTestCase();
 
 private:
     struct Run
@@ -36,6 +41,7 @@ private:
 
     Run run(const QStringList &arguments, const QByteArray &input = QByteArray());
     QString write(const QString &name, const QByteArray &bytes);
+    QString write_dated(const QString &name, const QByteArray &bytes);
 
     QTemporaryDir dir;
 };
@@ -64,6 +70,27 @@ QString TestDump::write(const QString &name, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
     return file.fileName();
+}
+
+static const QDateTime old_time(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+// Writes a file dated long ago, so that any later write would show in its time.
+QString TestDump::write_dated(const QString &name, const QByteArray &bytes)
+{
+    const QString path = write(name, bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.setFileTime(old_time, QFileDevice::FileModificationTime))
+        qFatal("cannot date %s", qPrintable(path));
+    return path;
+}
+
+// True when the file still holds `bytes` and its old time.
+static bool untouched(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes &&
+           file.fileTime(QFileDevice::FileModificationTime) == old_time;
 }
 
 void TestDump::renders_data()
@@ -240,10 +267,14 @@ void TestDump::cannot_apply_data()
         << QByteArray("kestrix-dump: cannot open absent: No such file or directory\n");
     QTest::newRow("data file is a folder")
         << record << QStringList{"description", "."}
-        << QByteArray("kestrix-dump: cannot open .: file to open is a directory\n");
-    QTest::newRow("data file cannot seek")
+        << QByteArray("kestrix-dump: cannot read .: not a regular file or a block device\n");
+    QTest::newRow("description is a folder")
+        << record << QStringList{".", "data"}
+        << QByteArray("kestrix-dump: cannot read .: Is a directory\n");
+    QTest::newRow("data file is a character device")
         << record << QStringList{"description", "/dev/zero"}
-        << QByteArray("kestrix-dump: cannot seek in /dev/zero: not a regular file\n");
+        << QByteArray("kestrix-dump: cannot read /dev/zero: not a regular file or a block "
+                      "device\n");
 
     QTest::newRow("field of 2^31 bytes")
         << QByteArray("struct { array[2147483648] aa; } st;") << files
@@ -305,20 +336,12 @@ void TestDump::not_enough_memory()
 
 void TestDump::data_file_untouched()
 {
-    const QByteArray bytes = "ABCDE";
-    const QString data = write("data", bytes);
-    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    QFile file(data);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    file.close();
+    const QString data = write_dated("data", "ABCDE");
     const QString description = write("description", record);
 
     QCOMPARE(run({description, data}).status, 0);
     QCOMPARE(run({"--json", description, data}).status, 0);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
-    QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), old);
+    QVERIFY(untouched(data, "ABCDE"));
 
     const QString absent = dir.filePath("absent");
     QCOMPARE(run({description, absent}).status, 2);
@@ -346,6 +369,95 @@ void TestDump::help_and_version()
     QVERIFY2(result.out.startsWith(start), result.out.constData());
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
+}
+
+// Each row is a shell command run in the test folder with the tool as $0, so that names can
+// hold any bytes and standard streams can be closed.
+void TestDump::files_and_streams_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray decoded = "rec {\n id: AB;\n tag: \"CDE\";\n};\n";
+    QTest::newRow("FIFO as data file")
+        << "exec \"$0\" description fifo" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot read fifo: not a regular file or a block device\n");
+    QTest::newRow("data file name not UTF-8")
+        << "exec \"$0\" description \"$(printf 'bad\\377.bin')\"" << 0 << decoded << QByteArray();
+    QTest::newRow("description name not UTF-8")
+        << "exec \"$0\" \"$(printf 'desc\\300\\257')\" data" << 0 << decoded << QByteArray();
+    QTest::newRow("missing name not UTF-8 shown escaped")
+        << "exec \"$0\" description \"$(printf 'gone\\376\\303\\251')\"" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot open gone\\xFE\xc3\xa9: No such file or directory\n");
+    QTest::newRow("missing name with a line feed shown escaped")
+        << "exec \"$0\" description \"$(printf 'a\\nb')\"" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot open a\\x0Ab: No such file or directory\n");
+    QTest::newRow("standard output closed")
+        << "exec \"$0\" description data >&-" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: standard output is closed\n");
+    QTest::newRow("standard input closed and read")
+        << "exec \"$0\" - data <&-" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: standard input is closed\n");
+    QTest::newRow("standard input closed, not read")
+        << "exec \"$0\" description data <&-" << 0 << decoded << QByteArray();
+    QTest::newRow("standard error closed")
+        << "exec \"$0\" description data 2>&-" << 0 << decoded << QByteArray();
+    QTest::newRow("standard error closed on an error")
+        << "exec \"$0\" description absent 2>&-" << 2 << QByteArray() << QByteArray();
+    QTest::newRow("file reporting size 0 with bytes")
+        << "exec \"$0\" comm /proc/self/comm" << 0
+        << QByteArray("proc {\n name: \"kestrix-dump\";\n};\n") << QByteArray();
+    QTest::newRow("empty data file name")
+        << "exec \"$0\" description ''" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot open '': No such file or directory\n");
+    QTest::newRow("empty description name")
+        << "exec \"$0\" '' data" << 2 << QByteArray()
+        << QByteArray("kestrix-dump: cannot open '': No such file or directory\n");
+}
+
+void TestDump::files_and_streams()
+{
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const QString data = write_dated("data", "ABCDE");
+    write("description", record);
+    write("comm", "struct { string[12] name; } proc;");
+    if (!QFile::exists(dir.filePath("fifo")))
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    QProcess setup;
+    setup.setWorkingDirectory(dir.path());
+    setup.start("/bin/sh", {"-c", "cp data \"$(printf 'bad\\377.bin')\" && "
+                                  "cp description \"$(printf 'desc\\300\\257')\""});
+    QVERIFY(setup.waitForFinished(10000));
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start("/bin/sh", {"-c", command, KESTRIX_DUMP_BINARY});
+    process.closeWriteChannel();
+    QVERIFY2(process.waitForFinished(10000), "kestrix-dump did not finish");
+    QCOMPARE(process.readAllStandardError(), err);
+    QCOMPARE(process.readAllStandardOutput(), out);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System), files);
+    QVERIFY(untouched(data, "ABCDE"));
+}
+
+// Qt cannot name the files whose names are not UTF-8, so the folder cannot remove them.
+void TestDump::cleanupTestCase()
+{
+    QProcess cleanup;
+    cleanup.setWorkingDirectory(dir.path());
+    cleanup.start("/bin/sh",
+                  {"-c", "rm -f \"$(printf 'bad\\377.bin')\" \"$(printf 'desc\\300\\257')\""});
+    QVERIFY(cleanup.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestDump)

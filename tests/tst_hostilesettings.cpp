@@ -95,7 +95,7 @@ void TestHostileSettings::window_stays_usable()
     QSettings().setValue(key, value);
     KestrixWindow window;
     const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
-    QVERIFY(desktop.contains(window.pos()));
+    QVERIFY(QRect(window.pos(), window.size().expandedTo(QSize(1, 1))).intersects(desktop));
     QCOMPARE(window.size().boundedTo(desktop.size()), window.size());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

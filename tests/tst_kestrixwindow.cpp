@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
@@ -10,7 +11,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextCodec>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TestKestrixWindow : public QObject
 {
@@ -27,7 +33,8 @@ private slots:
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
-    void relative_and_absolute_paths_are_two_entries();
+    void relative_path_stored_absolute();
+    void recent_entry_shows_ampersand();
     void failed_open_keeps_recent_files();
     void stored_limit_not_a_number_counts_as_zero();
     void open_recent_entry_opens_its_path();
@@ -35,8 +42,21 @@ private slots:
     void window_state_survives_restart();
     void new_file_closes_and_keeps_recent_files();
     void save_as_copies_open_file();
-    void save_as_refuses_viewed_file();
+    void save_as_onto_viewed_file_data();
+    void save_as_onto_viewed_file();
+    void save_as_warns_on_unwritable_path_data();
     void save_as_warns_on_unwritable_path();
+    void save_as_failed_write_keeps_target();
+    void stored_position_data();
+    void stored_position();
+    void corrupt_limit_not_stored_back_data();
+    void corrupt_limit_not_stored_back();
+    void command_line_data();
+    void command_line();
+    void command_line_name_bytes_data();
+    void command_line_name_bytes();
+    void help_and_version_create_nothing_data();
+    void help_and_version_create_nothing();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes = "data");
@@ -216,15 +236,34 @@ void TestKestrixWindow::limit_applies_to_new_files_only()
     QCOMPARE(recent_entries(window).size(), 3);
 }
 
-void TestKestrixWindow::relative_and_absolute_paths_are_two_entries()
+void TestKestrixWindow::relative_path_stored_absolute()
 {
-    const QString absolute = make_file("same");
+    const QString absolute = make_file("same", "SAME");
     const QString relative = QDir::current().relativeFilePath(absolute);
     KestrixWindow window;
     window.open_file(absolute);
     window.open_file(relative);
-    QCOMPARE(recent_entries(window), QStringList({"&1 " + relative + " = " + relative,
-                                                  "&2 " + absolute + " = " + absolute}));
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + absolute + " = " + absolute}));
+
+    // From another folder the entry still opens the same file, and creates nothing there.
+    QTemporaryDir elsewhere;
+    const QString start = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    window.findChild<QMenu *>("menuOpen_Recent")->actions().first()->trigger();
+    QVERIFY(QDir::setCurrent(start));
+    QCOMPARE(window.hex_widget->file->fileName(), absolute);
+    QCOMPARE(window.hex_widget->file->size(), 4);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+void TestKestrixWindow::recent_entry_shows_ampersand()
+{
+    const QString path = make_file("a&b.bin");
+    KestrixWindow window;
+    window.open_file(path);
+    QString shown = path;
+    shown.replace("&", "&&");
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + shown + " = " + path}));
 }
 
 void TestKestrixWindow::failed_open_keeps_recent_files()
@@ -324,30 +363,282 @@ void TestKestrixWindow::save_as_copies_open_file()
     QCOMPARE(QFileInfo(copy).size(), 0);
 }
 
-void TestKestrixWindow::save_as_refuses_viewed_file()
+void TestKestrixWindow::save_as_onto_viewed_file_data()
 {
-    const QString source = make_file("viewed", "keep me");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("same name") << "viewed";
+    QTest::newRow("another spelling") << "./viewed";
+    QTest::newRow("hard link") << "hard";
+    QTest::newRow("symbolic link") << "soft";
+}
+
+// The viewed file keeps its bytes, size and time, and the target holds a full copy.
+void TestKestrixWindow::save_as_onto_viewed_file()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir folder;
+    const QString viewed = folder.filePath("viewed");
+    QFile file(viewed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("keep me"), 7);
+    QVERIFY(file.flush());
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(link(QFile::encodeName(viewed).constData(),
+                  QFile::encodeName(folder.filePath("hard")).constData()),
+             0);
+    QVERIFY(QFile::link(viewed, folder.filePath("soft")));
+
     KestrixWindow window;
-    window.open_file(source);
-    MessageBoxCatcher box;
-    QVERIFY(!window.write_file(dir.path() + "/./viewed"));
-    QVERIFY(box.caught);
-    QCOMPARE(box.title, QString("Kestrix"));
-    QCOMPARE(box.text,
-             "Cannot write file " + dir.path() + "/./viewed:\nIt is the file being viewed.");
-    QFile file(source);
+    window.open_file(viewed);
+    QVERIFY(window.write_file(folder.path() + "/" + target));
+    QCOMPARE(window.statusBar()->currentMessage(), QString("File saved"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
+    file.close();
+    QFile written(folder.path() + "/" + target);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("keep me"));
+    // The view still reads the bytes it was opened on.
+    QCOMPARE(window.hex_widget->column_text(0).left(2), QString("6B"));
+    // The other targets now name the new copy; a hard link leaves the viewed name on the old.
+    if (target == "hard")
+        QCOMPARE(QFileInfo(viewed).lastModified().toUTC(), old);
+}
+
+void TestKestrixWindow::save_as_warns_on_unwritable_path_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder")
+        << dir.filePath("missing/folder/copy") << "No such file or directory";
+    QTest::newRow("folder") << dir.path() << "Not a regular file";
+    QTest::newRow("full device") << "/dev/full"
+                                 << "Not a regular file";
+    QTest::newRow("null device") << "/dev/null"
+                                 << "Not a regular file";
 }
 
 void TestKestrixWindow::save_as_warns_on_unwritable_path()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+
     KestrixWindow window;
-    const QString path = dir.filePath("missing/folder/copy");
+    window.open_file(make_file("source", "bytes"));
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);
     MessageBoxCatcher box;
     QVERIFY(!window.write_file(path));
     QVERIFY(box.caught);
-    QCOMPARE(box.text, "Cannot write file " + path + ":\nNo such file or directory.");
+    QCOMPARE(box.title, QString("Kestrix"));
+    QCOMPARE(box.text, "Cannot write file " + path + ":\n" + reason + ".");
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System), files);
+    // Run as root, replacing a device's name would succeed: the devices must still be there.
+    QVERIFY(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
+    QVERIFY(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
+}
+
+// A file size limit fails the writing the way a full disk does.
+void TestKestrixWindow::save_as_failed_write_keeps_target()
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath("source");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(3 << 20, 'x')), 3 << 20);
+    file.close();
+    const QString target = folder.filePath("target");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("old"), 3);
+    old.close();
+
+    KestrixWindow window;
+    window.open_file(source);
+    rlimit limit;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit lowered = {1 << 20, limit.rlim_max};
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    MessageBoxCatcher box;
+    const bool written = window.write_file(target);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previous);
+
+    QVERIFY(!written);
+    QVERIFY(box.caught);
+    QCOMPARE(box.text, "Cannot write file " + target + ":\nFile too large.");
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"source", "target"}));
+}
+
+void TestKestrixWindow::stored_position_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("position");
+
+    QTest::newRow("partly off the left edge") << QPoint(-150, 40) << QPoint(-150, 40);
+    QTest::newRow("partly off the bottom") << QPoint(30, 500) << QPoint(30, 500);
+    QTest::newRow("wholly off to the left") << QPoint(-400, 40) << QPoint(200, 200);
+    QTest::newRow("wholly below") << QPoint(30, 100000) << QPoint(200, 200);
+    QTest::newRow("at the far corner") << QPoint(INT_MAX, INT_MAX) << QPoint(200, 200);
+}
+
+void TestKestrixWindow::stored_position()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, position);
+
+    QSettings().setValue("window/position", stored);
+    QSettings().setValue("window/size", QSize(400, 300));
+    KestrixWindow window;
+    QCOMPARE(window.pos(), position);
+    QCOMPARE(window.size(), QSize(400, 300));
+}
+
+void TestKestrixWindow::corrupt_limit_not_stored_back_data()
+{
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("not a number") << QVariant("abc");
+    QTest::newRow("zero") << QVariant(0);
+    QTest::newRow("above the dialog's range") << QVariant(50);
+}
+
+void TestKestrixWindow::corrupt_limit_not_stored_back()
+{
+    QFETCH(QVariant, stored);
+
+    QSettings().setValue("window/max_recently_open", stored);
+    {
+        KestrixWindow window;
+        QVERIFY(window.close());
+    }
+    QCOMPARE(QSettings().value("window/max_recently_open"), stored);
+}
+
+void TestKestrixWindow::command_line_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("has_path");
+    QTest::addColumn<QByteArray>("path");
+
+    QTest::newRow("none") << QByteArrayList() << QByteArray() << false << QByteArray();
+    QTest::newRow("a path") << QByteArrayList{"a.bin", "b.bin"} << QByteArray() << true
+                            << QByteArray("a.bin");
+    QTest::newRow("--help") << QByteArrayList{"--help"} << QByteArray("Usage: ") << false
+                            << QByteArray();
+    QTest::newRow("-h") << QByteArrayList{"-h", "a.bin"} << QByteArray("Usage: ") << false
+                        << QByteArray();
+    QTest::newRow("--version") << QByteArrayList{"--version"} << QByteArray("kestrix 1.0\n")
+                               << false << QByteArray();
+    QTest::newRow("-- then a path")
+        << QByteArrayList{"--", "x"} << QByteArray() << true << QByteArray("x");
+    QTest::newRow("-- then --help")
+        << QByteArrayList{"--", "--help"} << QByteArray() << true << QByteArray("--help");
+    QTest::newRow("-- alone") << QByteArrayList{"--"} << QByteArray() << false << QByteArray();
+    QTest::newRow("another dash word")
+        << QByteArrayList{"-x"} << QByteArray() << true << QByteArray("-x");
+    QTest::newRow("--help second")
+        << QByteArrayList{"a.bin", "--help"} << QByteArray() << true << QByteArray("a.bin");
+    QTest::newRow("empty") << QByteArrayList{""} << QByteArray() << true << QByteArray("");
+}
+
+void TestKestrixWindow::command_line()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, has_path);
+    QFETCH(QByteArray, path);
+
+    const CommandLine command_line(arguments);
+    QVERIFY2(command_line.answer().startsWith(answer), command_line.answer().constData());
+    QCOMPARE(command_line.answer().isEmpty(), answer.isEmpty());
+    QCOMPARE(command_line.has_path, has_path);
+    QCOMPARE(command_line.path, path);
+}
+
+void TestKestrixWindow::command_line_name_bytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("UTF-8") << QByteArray("gui\xc3\xa9.bin") << true;
+    QTest::newRow("not UTF-8") << QByteArray("gui\xff.bin") << false;
+    QTest::newRow("overlong slash") << QByteArray("gui\xc0\xaf.bin") << false;
+}
+
+// A name is opened by its exact bytes or not at all: never as another file with U+FFFD in
+// its name.
+void TestKestrixWindow::command_line_name_bytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, opens);
+
+    if (QTextCodec::codecForLocale()->mibEnum() != 106)
+        QSKIP("the locale's encoding is not UTF-8");
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.path()) + "/" + name;
+    KestrixWindow window;
+    MessageBoxCatcher box;
+    CommandLine({"--", path}).open_path(&window);
+    if (opens) {
+        QVERIFY(window.hex_widget->file);
+        QCOMPARE(QFile::encodeName(window.hex_widget->file->fileName()), path);
+        QCOMPARE(recent_entries(window).size(), 1);
+        return;
+    }
+    QVERIFY(box.caught);
+    QCOMPARE(box.title, QString("Error"));
+    QCOMPARE(box.text, "Error Opening file '" + QFile::decodeName(path) +
+                           "'The name is not valid in the locale's encoding");
+    QVERIFY(!window.hex_widget->file);
+    QVERIFY(recent_entries(window).isEmpty());
+    QVERIFY(QDir(folder.path()).isEmpty());
+    window.show_struct_editor();
+    QVERIFY(!shown_boxes().isEmpty());
+}
+
+void TestKestrixWindow::help_and_version_create_nothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: kestrix ");
+    QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: kestrix ");
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("kestrix 1.0\n");
+    QTest::newRow("after Qt's own option")
+        << QStringList{"-style", "fusion", "--version"} << QByteArray("kestrix 1.0\n");
+}
+
+void TestKestrixWindow::help_and_version_create_nothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, start);
+
+    QTemporaryDir folder;
+    QProcess kestrix;
+    kestrix.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+    kestrix.setProcessEnvironment(environment);
+    kestrix.start(KESTRIX_BINARY, arguments);
+    QVERIFY2(kestrix.waitForFinished(20000), "kestrix did not end");
+    const QByteArray out = kestrix.readAllStandardOutput();
+    QVERIFY2(out.startsWith(start), out.constData());
+    QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrix.exitCode(), 0);
+    QVERIFY(QDir(folder.path()).isEmpty());
 }
 
 QTEST_MAIN(TestKestrixWindow)

@@ -1,0 +1,39 @@
+#ifndef INPUTFILE_H
+#define INPUTFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+// A file named on the command line, opened by the exact bytes of its name (see
+// argumentbytes.h) and read with plain reads. The operations return an error line, empty on
+// success.
+class InputFile
+{
+public:
+    InputFile() = default;
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    ~InputFile();
+
+    // Standard input for "-", which the caller has checked is open.
+    QString open_description(const QString &name);
+    // Only a regular file or a block device: a FIFO would block the open and lose the bytes
+    // it gives, a terminal would wait for typing.
+    QString open_data(const QString &name);
+
+    QString read_all(QByteArray *bytes);
+    // Reads `size` bytes from `offset` on into `bytes`, which holds zeros; bytes past the end
+    // of the data stay zero. Sizes that a file system reports are not trusted: files in /proc
+    // report 0 and hold bytes.
+    QString read_at(quint64 offset, char *bytes, quint64 size);
+
+private:
+    QString open(const QString &name, int flags);
+    QString failure(const QString &what, const QString &reason) const;
+
+    int fd = -1;
+    bool owned = false;
+    QString name;
+};
+
+#endif
