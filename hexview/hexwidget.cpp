@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <climits>
+#include <limits>
 #include <new>
 
 HexWidget::HexWidget(QWidget *parent)
@@ -277,16 +278,38 @@ void HexWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+// The byte whose hex digits are under pos; the space after a cell's digits belongs to its
+// last byte. Linear beyond the grid: a point right of the last column falls into the next
+// row, one left of or above the grid before view_start.
+qint64 HexWidget::byte_at(const QPoint &pos) const
+{
+    const int col = pos.x() / column_width;
+    const int row = pos.y() / row_height;
+    const int char_width = column_width / (2 * bytes_per_column + 1);
+    const int byte = qBound(0, (pos.x() - col * column_width) / char_width / 2,
+                            bytes_per_column - 1);
+    const qint64 cell = selection->cell_offset(col, row, view_start);
+    return qMin(cell, std::numeric_limits<qint64>::max() - byte) + byte;
+}
+
+qint64 HexWidget::offset_at(const QPoint &pos) const
+{
+    if (!file || visible_bytes.isEmpty() || pos.x() < 0 || pos.y() < 0 ||
+        pos.x() >= columns * column_width || pos.y() >= rows * row_height)
+        return -1;
+    const qint64 offset = byte_at(pos);
+    return offset - view_start < visible_bytes.size() ? offset : -1;
+}
+
 void HexWidget::select_at(QMouseEvent *event, bool begin)
 {
     if (visible_bytes.isEmpty())
         return;
-    const int col = event->pos().x() / column_width;
-    const int row = event->pos().y() / row_height;
+    const qint64 offset = byte_at(event->pos());
     if (begin)
-        selection->start_at(col, row, view_start);
+        selection->start_at(offset);
     else
-        selection->extend_to(col, row, view_start);
+        selection->extend_to(offset);
     update();
 }
 
