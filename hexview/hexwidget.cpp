@@ -41,6 +41,7 @@ void HexWidget::set_text_display(TxtDisplayWidget *t)
     t->set_table(&tr_table);
     t->set_view_start(&view_start);
     t->setVisible(display_textview);
+    share_width();
     connect(this, SIGNAL(updating()), t, SLOT(update()));
 }
 
@@ -148,6 +149,7 @@ void HexWidget::update_preferences(int bytes, int font_size)
     new_font.setPointSize(font_size);
     setFont(new_font);
     save_settings();
+    share_width();
     relayout();
     update();
 }
@@ -198,6 +200,26 @@ void HexWidget::set_range_layout(ByteRange *range) const
 {
     range->columns = columns;
     range->bytes_per_column = qMax(1, int(bytes_per_column));
+}
+
+static void set_horizontal_stretch(QWidget *widget, int stretch)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalStretch(stretch);
+    widget->setSizePolicy(policy);
+}
+
+// A column of n bytes takes 2n + 1 characters here and n in the text column: sharing the
+// width in that ratio gives every byte of a row its character there. Stretch factors stop
+// at 255, so wide columns keep the ratio in smaller numbers, erring towards the text.
+void HexWidget::share_width()
+{
+    if (!text_display)
+        return;
+    const int n = qMax(1, int(bytes_per_column));
+    const int scale = (2 * n + 1 + 254) / 255;
+    set_horizontal_stretch(this, (2 * n + 1) / scale);
+    set_horizontal_stretch(text_display, (n + scale - 1) / scale);
 }
 
 void HexWidget::relayout()

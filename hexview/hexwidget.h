@@ -84,6 +84,7 @@ private:
     void compute_metrics();
     void read_visible();
     void relayout();
+    void share_width();
     qint64 byte_at(const QPoint &pos) const;
     void select_at(QMouseEvent *event, bool begin);
     void set_range_layout(ByteRange *range) const;
