@@ -1,25 +1,9 @@
+#include "markcolour.h"
 #include "testsettings.h"
 #include "viewfixture.h"
 
 #include <QTimer>
 #include <QtTest>
-
-enum Mark { Plain, Selected, Highlighted, Other };
-Q_DECLARE_METATYPE(Mark)
-
-// What colour a cell was painted in, read from the cell's top-left corner.
-static Mark mark_at(QWidget &widget, const QImage &image, int x, int y)
-{
-    const QPalette palette = QApplication::palette(&widget);
-    const QColor colour = image.pixelColor(x + 1, y + 1);
-    if (colour == palette.link().color())
-        return Selected;
-    if (colour == palette.highlight().color())
-        return Highlighted;
-    if (colour == palette.base().color())
-        return Plain;
-    return Other;
-}
 
 class TestSelection : public QObject
 {
