@@ -25,7 +25,7 @@ private slots:
     void marks_follow_the_drawn_grid();
 
 private:
-    QString make_file(qint64 size);
+    void show_with_file(KestrixWindow &window, int width);
 
     QTemporaryDir dir;
 };
@@ -40,23 +40,25 @@ void TestGrid::init()
     clear_settings();
 }
 
-// Bytes 0, 1, 2, ... so that each byte's character names its offset.
-QString TestGrid::make_file(qint64 size)
+// Shows the window at the given width with 64 KiB of printable characters open.
+void TestGrid::show_with_file(KestrixWindow &window, int width)
 {
-    QFile file(dir.filePath(QString("bytes%1").arg(size)));
-    file.open(QIODevice::WriteOnly);
-    QByteArray bytes(int(size), 0);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(33 + i % 94);
-    file.write(bytes);
-    return file.fileName();
+    QFile file(dir.filePath("bytes"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1 << 16; ++i)
+        file.putChar(char(33 + i % 94));
+    file.close();
+    window.resize(width, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(file.fileName());
 }
 
 void TestGrid::text_column_has_every_byte_of_a_row_data()
 {
     QTest::addColumn<int>("bytes_per_column");
     for (int n : {1, 2, 3, 4, 8})
-        QTest::addRow("%d bytes per column", n) << n;
+        QTest::addRow("bytes per column %d", n) << n;
 }
 
 // Laid out by the window at widths from 400 to 1920 pixels, in steps that meet every
@@ -66,10 +68,7 @@ void TestGrid::text_column_has_every_byte_of_a_row()
     QFETCH(int, bytes_per_column);
 
     KestrixWindow window;
-    window.resize(400, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.open_file(make_file(1 << 16));
+    show_with_file(window, 400);
     HexWidget *hex = window.hex_widget;
     auto *text = window.findChild<TxtDisplayWidget *>();
     hex->update_preferences(bytes_per_column, hex->font().pointSize());
@@ -96,7 +95,7 @@ void TestGrid::marks_follow_the_drawn_grid_data()
 {
     QTest::addColumn<int>("bytes_per_column");
     for (int n : {1, 2, 3, 8})
-        QTest::addRow("%d bytes per column", n) << n;
+        QTest::addRow("bytes per column %d", n) << n;
 }
 
 // The page keeps its first byte when bytes per column change, so cells may start at an
@@ -107,10 +106,7 @@ void TestGrid::marks_follow_the_drawn_grid()
     QFETCH(int, bytes_per_column);
 
     KestrixWindow window;
-    window.resize(600, 300);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.open_file(make_file(1 << 16));
+    show_with_file(window, 600);
     HexWidget *hex = window.hex_widget;
     auto *text = window.findChild<TxtDisplayWidget *>();
     // One row of a length that is odd and no multiple of 3.
