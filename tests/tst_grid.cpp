@@ -57,8 +57,12 @@ void TestGrid::show_with_file(KestrixWindow &window, int width)
 void TestGrid::text_column_has_every_byte_of_a_row_data()
 {
     QTest::addColumn<int>("bytes_per_column");
+    QTest::addColumn<int>("font_size");
     for (int n : {1, 2, 3, 4, 8})
-        QTest::addRow("bytes per column %d", n) << n;
+        QTest::addRow("bytes per column %d", n) << n << 12;
+    // The text column keeps the size it started with.
+    QTest::newRow("hex view's font made smaller") << 1 << 8;
+    QTest::newRow("hex view's font made larger") << 2 << 20;
 }
 
 // Laid out by the window at widths from 400 to 1920 pixels, in steps that meet every
@@ -66,13 +70,18 @@ void TestGrid::text_column_has_every_byte_of_a_row_data()
 void TestGrid::text_column_has_every_byte_of_a_row()
 {
     QFETCH(int, bytes_per_column);
+    QFETCH(int, font_size);
 
     KestrixWindow window;
     show_with_file(window, 400);
     HexWidget *hex = window.hex_widget;
     auto *text = window.findChild<TxtDisplayWidget *>();
-    hex->update_preferences(bytes_per_column, hex->font().pointSize());
+    hex->update_preferences(bytes_per_column, font_size);
     window.centralWidget()->layout()->activate();
+    if (font_size == text->font().pointSize()) {
+        QCOMPARE(hex->sizePolicy().horizontalStretch() * bytes_per_column,
+                 text->sizePolicy().horizontalStretch() * (2 * bytes_per_column + 1));
+    }
 
     for (int width = 400; width <= 1920; width += 7) {
         window.resize(width, 300);
