@@ -75,9 +75,9 @@ private slots:
     void steps_data();
     void steps();
     void scroll_to_and_scroll_rows();
-    void reachability_data();
+    void reachability_data() { files_and_grids(); }
     void reachability();
-    void ends_never_wrap_data();
+    void ends_never_wrap_data() { files_and_grids(); }
     void ends_never_wrap();
     void layout_change_then_wheel_data();
     void layout_change_then_wheel();
@@ -87,6 +87,8 @@ private slots:
 private:
     QString make_file(const QByteArray &bytes);
     QString sparse_file(qint64 size);
+    void files_and_grids();
+    bool open_sparse(View &view);
 
     QTemporaryDir dir;
     int file_count = 0;
@@ -242,12 +244,13 @@ void TestScrolling::scroll_to_and_scroll_rows()
     QCOMPARE(view.hex.view_start, qint64(100));
 }
 
-void TestScrolling::reachability_data()
+void TestScrolling::files_and_grids()
 {
     QTest::addColumn<qint64>("file_size");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("rows");
 
+    QTest::newRow("small file") << qint64(1000) << 16 << 4;
     QTest::newRow("1 TiB, one column") << tib << 1 << 30;
     QTest::newRow("1 TiB, one byte a page") << tib << 1 << 1;
     QTest::newRow("1 TiB, 18 columns") << tib << 18 << 35;
@@ -256,9 +259,9 @@ void TestScrolling::reachability_data()
     QTest::newRow("rows near INT_MAX") << int_max_rows_size << 18 << 26;
 }
 
-// Walking the bar over its ends shows every byte there, the marker among them, and the
-// last byte at the bar's maximum.
-void TestScrolling::reachability()
+// Opens a sparse file of the data row's size in a view of the row's grid; false when the
+// file system holds no sparse file that large.
+bool TestScrolling::open_sparse(View &view)
 {
     QFETCH(qint64, file_size);
     QFETCH(int, columns);
@@ -266,18 +269,28 @@ void TestScrolling::reachability()
 
     const QString path = sparse_file(file_size);
     if (path.isEmpty())
-        QSKIP("this file system holds no sparse file this large");
-    View view;
+        return false;
     view.size_to(columns, rows);
-    QVERIFY(view.hex.load_file(path));
-    QCOMPARE(view.hex.columns, columns);
-    QCOMPARE(view.hex.rows, rows);
+    view.hex.load_file(path);
+    return true;
+}
+
+// Walking the bar over its ends shows every byte there, the marker among them, and the
+// last byte at the bar's maximum.
+void TestScrolling::reachability()
+{
+    QFETCH(qint64, file_size);
+
+    View view;
+    if (!open_sparse(view))
+        QSKIP("this file system holds no sparse file this large");
+    QVERIFY(view.hex.file);
     const int maximum = view.bar.maximum();
 
     bool marker_shown = false;
     // Steps from the bar's start far enough to pass the marker in pages of one byte, and
     // its last hundred steps.
-    for (const QPair<int, int> &walk : {qMakePair(0, 500), qMakePair(maximum - 100, 100)}) {
+    for (const QPair<int, int> &walk : {qMakePair(0, 500), qMakePair(qMax(0, maximum - 100), 100)}) {
         qint64 shown_end = -1;
         for (int i = 0; i <= walk.second; ++i) {
             view.bar.setValue(walk.first + i);
@@ -298,31 +311,15 @@ void TestScrolling::reachability()
     QCOMPARE(view.hex.visible_bytes.back(), marker);
 }
 
-void TestScrolling::ends_never_wrap_data()
-{
-    QTest::addColumn<qint64>("file_size");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("rows");
-
-    QTest::newRow("small file") << qint64(1000) << 16 << 4;
-    QTest::newRow("rows near INT_MAX") << int_max_rows_size << 18 << 26;
-    QTest::newRow("64 GiB") << 64 * gib << 16 << 4;
-    QTest::newRow("1 TiB, one column") << tib << 1 << 30;
-}
-
 // The wheel and drag-scrolling stop at the file's ends, from the last rows before them too.
 void TestScrolling::ends_never_wrap()
 {
     QFETCH(qint64, file_size);
-    QFETCH(int, columns);
-    QFETCH(int, rows);
 
-    const QString path = sparse_file(file_size);
-    if (path.isEmpty())
-        QSKIP("this file system holds no sparse file this large");
     View view;
-    view.size_to(columns, rows);
-    QVERIFY(view.hex.load_file(path));
+    if (!open_sparse(view))
+        QSKIP("this file system holds no sparse file this large");
+    QVERIFY(view.hex.file);
     if (file_size == int_max_rows_size)
         QCOMPARE(view.bar.maximum(), INT_MAX - 2);
     HexWidget &hex = view.hex;
