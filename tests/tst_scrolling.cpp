@@ -77,8 +77,8 @@ private slots:
     void scroll_to_and_scroll_rows();
     void reachability_data() { files_and_grids(); }
     void reachability();
-    void ends_never_wrap_data() { files_and_grids(); }
-    void ends_never_wrap();
+    void wheel_and_drag_scrolling_data() { files_and_grids(); }
+    void wheel_and_drag_scrolling();
     void layout_change_then_wheel_data();
     void layout_change_then_wheel();
     void failed_open_clears_the_page_data();
@@ -311,8 +311,9 @@ void TestScrolling::reachability()
     QCOMPARE(view.hex.visible_bytes.back(), marker);
 }
 
-// The wheel and drag-scrolling stop at the file's ends, from the last rows before them too.
-void TestScrolling::ends_never_wrap()
+// The wheel moves three rows and drag-scrolling its step, whatever the file's size, and
+// both stop at the file's ends, from the last rows before them too.
+void TestScrolling::wheel_and_drag_scrolling()
 {
     QFETCH(qint64, file_size);
 
@@ -325,6 +326,17 @@ void TestScrolling::ends_never_wrap()
     HexWidget &hex = view.hex;
     const qint64 last = hex.last_page_start();
     const qint64 row = hex.bytes_per_row();
+
+    const qint64 middle = last / 2;
+    hex.scroll_to(middle);
+    wheel(hex, -120);
+    QCOMPARE(hex.view_start, middle + 3 * row);
+    wheel(hex, 120);
+    QCOMPARE(hex.view_start, middle);
+    drag_to(hex, QPoint(5, hex.height() + 60));
+    hex.drag_scroll();
+    QCOMPARE(hex.view_start, middle + 2 * row);
+    QTest::mouseRelease(&hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, hex.height() + 60));
 
     view.bar.setValue(view.bar.maximum());
     QCOMPARE(hex.view_start, last);
