@@ -17,6 +17,8 @@ private slots:
     void description_from_standard_input();
     void json_nested_with_length_reference();
     void json_offsets_above_2_53_stay_exact();
+    void json_value_keys_data();
+    void json_value_keys();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -147,11 +149,12 @@ void TestDump::json_nested_with_length_reference()
              QByteArray("{\"offset\":2,\"size\":6,\"root\":{\"kind\":\"struct\",\"name\":\"msg\","
                         "\"offset\":2,\"size\":6,\"members\":["
                         "{\"kind\":\"uint\",\"name\":\"len\",\"offset\":2,\"size\":2,"
-                        "\"hex\":\"4C4E\",\"text\":\"LN\"},"
+                        "\"hex\":\"4C4E\",\"text\":\"LN\",\"value_le\":20044,\"value_be\":19534},"
                         "{\"kind\":\"struct\",\"name\":\"body\",\"offset\":4,\"size\":4,"
                         "\"members\":["
                         "{\"kind\":\"int\",\"name\":\"flag\",\"offset\":4,\"size\":1,"
-                        "\"hex\":\"FF\",\"text\":\"\xef\xbf\xbd\"},"
+                        "\"hex\":\"FF\",\"text\":\"\xef\xbf\xbd\",\"value_le\":-1,"
+                        "\"value_be\":-1},"
                         "{\"kind\":\"string\",\"name\":\"title\",\"offset\":5,\"size\":0,"
                         "\"hex\":\"\",\"text\":\"\",\"length_field\":\"len\"},"
                         "{\"kind\":\"string\",\"name\":\"raw\",\"offset\":5,\"size\":3,"
@@ -180,9 +183,65 @@ void TestDump::json_offsets_above_2_53_stay_exact()
              QByteArray("{\"offset\":18446744073709551600,\"size\":5,\"root\":{\"kind\":\"struct\","
                         "\"name\":\"rec\",\"offset\":18446744073709551600,\"size\":5,\"members\":["
                         "{\"kind\":\"uint\",\"name\":\"id\",\"offset\":18446744073709551600,"
-                        "\"size\":2,\"hex\":\"0000\",\"text\":\"\"},"
+                        "\"size\":2,\"hex\":\"0000\",\"text\":\"\",\"value_le\":0,\"value_be\":0},"
                         "{\"kind\":\"string\",\"name\":\"tag\",\"offset\":18446744073709551602,"
                         "\"size\":3,\"hex\":\"000000\",\"text\":\"\"}]}}\n"));
+}
+
+void TestDump::json_value_keys_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("values");
+
+    QTest::newRow("uint(1)") << QByteArray("uint(1)") << QByteArray("\x80")
+                             << QByteArray(",\"value_le\":128,\"value_be\":128");
+    QTest::newRow("int(1) negative") << QByteArray("int(1)") << QByteArray("\x80")
+                                     << QByteArray(",\"value_le\":-128,\"value_be\":-128");
+    QTest::newRow("uint(2)") << QByteArray("uint(2)") << QByteArray("\x01\x02")
+                             << QByteArray(",\"value_le\":513,\"value_be\":258");
+    QTest::newRow("int(2) negative big-endian")
+        << QByteArray("int(2)") << QByteArray("\xff\x7f")
+        << QByteArray(",\"value_le\":32767,\"value_be\":-129");
+    QTest::newRow("uint(4)") << QByteArray("uint(4)") << QByteArray("\x78\x56\x34\x12")
+                             << QByteArray(",\"value_le\":305419896,\"value_be\":2018915346");
+    QTest::newRow("int(4) negative little-endian")
+        << QByteArray("int(4)") << QByteArray("\0\0\0\x80", 4)
+        << QByteArray(",\"value_le\":-2147483648,\"value_be\":128");
+    QTest::newRow("uint(8) largest")
+        << QByteArray("uint(8)") << QByteArray(8, '\xff')
+        << QByteArray(",\"value_le\":18446744073709551615,\"value_be\":18446744073709551615");
+    QTest::newRow("int(8)") << QByteArray("int(8)") << QByteArray("\x01\0\0\0\0\0\0\x80", 8)
+                            << QByteArray(",\"value_le\":-9223372036854775807,"
+                                          "\"value_be\":72057594037928064");
+    QTest::newRow("int(8) all ones") << QByteArray("int(8)") << QByteArray(8, '\xff')
+                                     << QByteArray(",\"value_le\":-1,\"value_be\":-1");
+    QTest::newRow("past the end of the file reads zero")
+        << QByteArray("uint(4)") << QByteArray("AB")
+        << QByteArray(",\"value_le\":16961,\"value_be\":1094844416");
+    for (const char *declaration : {"uint(0)", "uint(3)", "int(16)", "string[4]", "array[2]"})
+        QTest::newRow(declaration)
+            << QByteArray(declaration) << QByteArray("\x01\x02\x03\x04") << QByteArray();
+}
+
+// Whole numbers of the widths that hold one come after the text, and only for them.
+void TestDump::json_value_keys()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, values);
+
+    const Run result =
+        run({"--json", write("description", "struct { " + declaration + " vv; } st;"),
+             write("data", data)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    const int text = result.out.indexOf("\"text\":");
+    QVERIFY(text > 0);
+    // No row's text holds a quotation mark.
+    const int after_text = result.out.indexOf('"', text + 8) + 1;
+    QVERIFY(after_text > 0);
+    QCOMPARE(result.out.mid(after_text), values + "}]}}\n");
 }
 
 void TestDump::parse_error()
