@@ -22,6 +22,8 @@ private:
     {
         QRegExp pattern;
         QTextCharFormat format;
+        // The capture of each match that gets the format; 0 for the whole match.
+        int capture = 0;
     };
 
     QVector<HighlightingRule> highlighting_rules;
