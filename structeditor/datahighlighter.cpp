@@ -6,8 +6,8 @@ DataHighlighter::DataHighlighter(QTextDocument *parent) : QSyntaxHighlighter(par
     quoted_format.setForeground(Qt::darkBlue);
     // From the line's first quotation mark to its last "; as ".*"; finds it, but anchored:
     // unanchored, each quotation mark with no "; after it was tried to the line's end, which
-    // took minutes on a line of many. The prefix before the first quotation mark is matched
-    // and left out through the capture.
+    // took minutes on a line of many. The text before the first quotation mark is matched
+    // but not coloured: the colour starts at the capture.
     highlighting_rules.append({QRegExp("^[^\"]*(\".*\";)"), quoted_format, 1});
 
     QTextCharFormat name_format;
@@ -30,9 +30,10 @@ void DataHighlighter::highlightBlock(const QString &text)
     for (const HighlightingRule &rule : qAsConst(highlighting_rules)) {
         int index = rule.pattern.indexIn(text);
         while (index >= 0) {
-            setFormat(rule.pattern.pos(rule.capture), rule.pattern.cap(rule.capture).size(),
-                      rule.format);
-            index = rule.pattern.indexIn(text, index + rule.pattern.matchedLength());
+            const int start = rule.pattern.pos(rule.capture);
+            const int end = index + rule.pattern.matchedLength();
+            setFormat(start, end - start, rule.format);
+            index = rule.pattern.indexIn(text, end);
         }
     }
     setCurrentBlockState(0);

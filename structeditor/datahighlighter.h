@@ -22,7 +22,8 @@ private:
     {
         QRegExp pattern;
         QTextCharFormat format;
-        // The capture of each match that gets the format; 0 for the whole match.
+        // Each match gets the format from the start of this capture to the match's end; 0
+        // gives it to the whole match.
         int capture = 0;
     };
 
