@@ -20,10 +20,10 @@ private slots:
     void json_value_keys_data();
     void json_value_keys();
     void json_large_value_in_pieces();
-    void json_field_of_a_gibibyte();
+    void json_large_field_data();
+    void json_large_field();
     void json_deep_and_flat_trees_data();
     void json_deep_and_flat_trees();
-    void json_full_standard_output();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -286,18 +286,37 @@ void TestDump::json_large_value_in_pieces()
                              "\",\"text\":" + encoded(QString::fromUtf8(value)) + "}]}}\n");
 }
 
-// Its hex has 2^31 digits, one more than a QByteArray holds.
-void TestDump::json_field_of_a_gibibyte()
+void TestDump::json_large_field_data()
 {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("status");
+
+    // Its hex has 2^31 digits, one more than a QByteArray holds.
+    QTest::newRow("1 GiB") << "/dev/null" << QByteArray("array[1073741824]") << QByteArray() << 0;
+    // The document is written while it is made: the first failed write ends it.
+    QTest::newRow("full standard output")
+        << "/dev/full" << QByteArray("array[1000000]")
+        << QByteArray("kestrix-dump: cannot write standard output: No space left on device\n") << 2;
+}
+
+void TestDump::json_large_field()
+{
+    QFETCH(QString, output);
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, message);
+    QFETCH(int, status);
+
     QProcess process;
-    process.setStandardOutputFile("/dev/null");
+    process.setStandardOutputFile(output);
     process.start(KESTRIX_DUMP_BINARY,
-                  {"--json", write("description", "struct { array[1073741824] aa; } st;"),
+                  {"--json", write("description", "struct { " + declaration + " aa; } st;"),
                    write("data", "ABCDE")});
     QVERIFY(process.waitForFinished(300000));
-    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.readAllStandardError(), message);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitCode(), status);
 }
 
 static QByteArray field_name(int n)
@@ -340,20 +359,6 @@ void TestDump::json_deep_and_flat_trees()
         "\",\"offset\":" + QByteArray::number(fields - 1) +
         ",\"size\":1,\"hex\":\"00\",\"text\":\"\",\"value_le\":0,\"value_be\":0}";
     QVERIFY(result.out.endsWith(last + QByteArray("]}").repeated(depth) + "}\n"));
-}
-
-// The document is written while it is made: the first failed write ends it.
-void TestDump::json_full_standard_output()
-{
-    QProcess process;
-    process.setStandardOutputFile("/dev/full");
-    process.start(KESTRIX_DUMP_BINARY,
-                  {"--json", write("description", "struct { array[1000000] aa; } st;"),
-                   write("data", "ABCDE")});
-    process.waitForFinished(60000);
-    QCOMPARE(process.readAllStandardError(),
-             QByteArray("kestrix-dump: cannot write standard output: No space left on device\n"));
-    QCOMPARE(process.exitCode(), 2);
 }
 
 void TestDump::parse_error()
