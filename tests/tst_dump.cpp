@@ -24,6 +24,7 @@ private slots:
     void json_large_field();
     void json_deep_and_flat_trees_data();
     void json_deep_and_flat_trees();
+    void json_keys_in_help();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -359,6 +360,13 @@ void TestDump::json_deep_and_flat_trees()
         "\",\"offset\":" + QByteArray::number(fields - 1) +
         ",\"size\":1,\"hex\":\"00\",\"text\":\"\",\"value_le\":0,\"value_be\":0}";
     QVERIFY(result.out.endsWith(last + QByteArray("]}").repeated(depth) + "}\n"));
+}
+
+void TestDump::json_keys_in_help()
+{
+    const Run result = run({"--help"});
+    QVERIFY(result.out.contains("value_le"));
+    QVERIFY(result.out.contains("value_be"));
 }
 
 void TestDump::parse_error()
