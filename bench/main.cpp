@@ -488,6 +488,15 @@ qint64 peak_dumping(const QStringList &arguments)
     return child.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// Writes `bytes` to the file `name` in `dir`, and returns its path.
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
 // Writes a description of `fields` 4-byte fields inside `depth` nested structures, and
 // returns its path.
 QString write_description(const QTemporaryDir &dir, int fields, int depth)
@@ -497,22 +506,14 @@ QString write_description(const QTemporaryDir &dir, int fields, int depth)
         text += "uint(4) " + record_name(field) + ";\n";
     for (int level = 0; level < depth; ++level)
         text += "} " + record_name(level) + ";\n";
-    const QString path = dir.filePath(QString("fields_%1_depth_%2").arg(fields).arg(depth));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.toUtf8());
-    return path;
+    return write_file(dir, QString("fields_%1_depth_%2").arg(fields).arg(depth), text.toUtf8());
 }
 
 void dump_json_keeps_pace()
 {
     heading("7. kestrix-dump --json keeps pace with its text mode (whole runs, output discarded)");
     QTemporaryDir dir;
-    const QString data = dir.filePath("data");
-    QFile file(data);
-    file.open(QIODevice::WriteOnly);
-    file.write(random_bytes(4000000));
-    file.close();
+    const QString data = write_file(dir, "data", random_bytes(4000000));
     const QString empty = write_description(dir, 0, 1);
     const QString flat_small = write_description(dir, 10000, 1);
     const QString flat = write_description(dir, 1000000, 1);
@@ -530,15 +531,11 @@ void dump_json_keeps_pace()
     report("json time per field, less the start", "10^4", (small_times[1] - start) * 1e6 / 1e4,
            "10^6", (times[3] - start) * 1e6 / 1e6, "ns", 1.3);
 
-    // Bytes past the end of the file read as zero, so a small file serves.
-    QFile::resize(data, 0);
-    const QString field = dir.filePath("field");
-    QFile field_file(field);
-    field_file.open(QIODevice::WriteOnly);
-    field_file.write("struct {\narray[268435456] aa;\n} bb;\n");
-    field_file.close();
-    report("peak memory, one 256 MiB field", "text", peak_dumping({field, data}), "json",
-           peak_dumping({"--json", field, data}), "KiB", 1.3);
+    // Bytes past the end of the file read as zero, so an empty file serves.
+    const QString field = write_file(dir, "field", "struct {\narray[268435456] aa;\n} bb;\n");
+    const QString no_data = write_file(dir, "no_data", QByteArray());
+    report("peak memory, one 256 MiB field", "text", peak_dumping({field, no_data}), "json",
+           peak_dumping({"--json", field, no_data}), "KiB", 1.3);
 }
 
 } // namespace
