@@ -3,6 +3,7 @@
 // Memory is measured in child processes of this program, one per case, so that no case
 // inherits another's heap.
 
+#include "datahighlighter.h"
 #include "datavisualizer.h"
 #include "floorpainter.h"
 #include "hexwidget.h"
@@ -12,6 +13,7 @@
 #include "syntaxhighlighter.h"
 #include "txtdisplaywidget.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -438,6 +441,130 @@ void showing_results_scales_linearly()
            "10^5", fill_times[1] * 1e6 / texts[1].count('\n'), "ns");
 }
 
+// A tree of one string field over `size` bytes of "xyxy...", a value line with no space.
+std::unique_ptr<Struct> value_line_tree(int size)
+{
+    std::unique_ptr<Struct> tree(
+        RDParser::Parser().parse(QString("struct {\nstring[%1] ab;\n} cd;\n").arg(size)));
+    tree->set_data(QByteArray("xy").repeated(size / 2).constData());
+    return tree;
+}
+
+void long_lines_stay_linear()
+{
+    heading("6. Long lines stay linear: one line without spaces, or of quotation marks");
+    const QVector<int> sizes = {10000, 1000000};
+    DataVisualizer visualizer(nullptr);
+    visualizer.show();
+    QTextEdit *pane = visualizer.findChild<QTextEdit *>("text_display");
+    std::unique_ptr<Struct> next;
+    // Shown means laid out to the last line and painted.
+    auto show = [&] {
+        visualizer.set_struct(next.release());
+        pane->document()->documentLayout()->documentSize();
+        QApplication::processEvents();
+    };
+    const QVector<double> times = median_times({show, show}, 5, [&](int i) {
+        visualizer.set_struct(value_line_tree(2).release());
+        next = value_line_tree(sizes[i]);
+    });
+    report("DataVisualizer::set_struct, per byte", "10^4", times[0] * 1e6 / sizes[0], "10^6",
+           times[1] * 1e6 / sizes[1], "ns", 1.3);
+
+    // Lines of "x"x"x... with no closing "; to end a quoted value.
+    const QVector<int> quotes = {1000, 100000};
+    QTextDocument documents[2];
+    QVector<Task> passes;
+    for (int i = 0; i < 2; ++i) {
+        documents[i].setPlainText(QString("\"x").repeated(quotes[i]));
+        auto *highlighter = new DataHighlighter(&documents[i]);
+        passes.append([highlighter] { highlighter->rehighlight(); });
+    }
+    const QVector<double> pass_times = median_times(passes, 21);
+    report("DataHighlighter pass, per character", "10^3", pass_times[0] * 1e6 / (2 * quotes[0]),
+           "10^5", pass_times[1] * 1e6 / (2 * quotes[1]), "ns", 1.3);
+}
+
+// A run of kestrix-dump with `arguments`, its output thrown away.
+Task dump_run(const QStringList &arguments)
+{
+    return [arguments] {
+        QProcess dump;
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.start(KESTRIX_DUMP_BINARY, arguments);
+        dump.waitForFinished(-1);
+    };
+}
+
+// Child process: runs kestrix-dump with `arguments` and prints the peak resident size of
+// that child, its only one, in KiB.
+int dump_peak(const QStringList &arguments)
+{
+    dump_run(arguments)();
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+qint64 peak_dumping(const QStringList &arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--dump-peak"} + arguments);
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// Writes `bytes` to the file `name` in `dir`, and returns its path.
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Writes a description of `fields` 4-byte fields inside `depth` nested structures, and
+// returns its path.
+QString write_description(const QTemporaryDir &dir, int fields, int depth)
+{
+    QString text = QString("struct {\n").repeated(depth);
+    for (int field = 0; field < fields; ++field)
+        text += "uint(4) " + record_name(field) + ";\n";
+    for (int level = 0; level < depth; ++level)
+        text += "} " + record_name(level) + ";\n";
+    return write_file(dir, QString("fields_%1_depth_%2").arg(fields).arg(depth), text.toUtf8());
+}
+
+void dump_json_keeps_pace()
+{
+    heading("7. kestrix-dump --json keeps pace with its text mode (whole runs, output discarded)");
+    QTemporaryDir dir;
+    const QString data = write_file(dir, "data", random_bytes(4000000));
+    const QString empty = write_description(dir, 0, 1);
+    const QString flat_small = write_description(dir, 10000, 1);
+    const QString flat = write_description(dir, 1000000, 1);
+    const QString deep = write_description(dir, 100000, 999);
+    auto text = [&](const QString &description) { return dump_run({description, data}); };
+    auto json = [&](const QString &description) { return dump_run({"--json", description, data}); };
+
+    const QVector<double> times = median_times({text(deep), json(deep), text(flat), json(flat)}, 3);
+    report("10^5 fields at depth 999", "text", times[0], "json", times[1], "ms", 1.5);
+    report("10^6 flat fields", "text", times[2], "json", times[3], "ms", 1.5);
+    // The start of a run, which an empty structure takes, is not a field's.
+    const QVector<double> small_times = median_times({json(empty), json(flat_small)}, 11);
+    const double start = small_times[0];
+    std::printf("  starting a run of kestrix-dump takes %.3f ms\n", start);
+    report("json time per field, less the start", "10^4", (small_times[1] - start) * 1e6 / 1e4,
+           "10^6", (times[3] - start) * 1e6 / 1e6, "ns", 1.3);
+
+    // Bytes past the end of the file read as zero, so an empty file serves.
+    const QString field = write_file(dir, "field", "struct {\narray[268435456] aa;\n} bb;\n");
+    const QString no_data = write_file(dir, "no_data", QByteArray());
+    report("peak memory, one 256 MiB field", "text", peak_dumping({field, no_data}), "json",
+           peak_dumping({"--json", field, no_data}), "KiB", 1.3);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -454,6 +581,8 @@ int main(int argc, char *argv[])
         return view_file(arguments.value(2));
     if (arguments.value(1) == "--decode")
         return decode(arguments.value(2).toInt());
+    if (arguments.value(1) == "--dump-peak")
+        return dump_peak(arguments.mid(2));
 
     QTemporaryDir dir;
     const QString small_path = dir.filePath("small");
@@ -468,6 +597,8 @@ int main(int argc, char *argv[])
     scrolling_is_paint_bound(small_path, huge_path, tera_path);
     decoding_scales_linearly();
     showing_results_scales_linearly();
+    long_lines_stay_linear();
+    dump_json_keeps_pace();
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -1,14 +1,11 @@
 #include "argumentbytes.h"
 #include "inputfile.h"
-#include "numericstatement.h"
-#include "orderedjsonobject.h"
+#include "jsonwriter.h"
 #include "parser.h"
 #include "parserexception.h"
 #include "standardstreams.h"
-#include "stringstatement.h"
 #include "struct.h"
 
-#include <QByteArrayList>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -52,54 +49,21 @@ bool parse_offset(const QString &text, Offset *offset)
     return ok;
 }
 
-QString kind_of(const StructStatement &node)
+bool write_text(QIODevice *out, const Struct &tree)
 {
-    if (dynamic_cast<const Struct *>(&node))
-        return QStringLiteral("struct");
-    if (auto *numeric = dynamic_cast<const NumericStatement *>(&node))
-        return numeric->is_unsigned ? QStringLiteral("uint") : QStringLiteral("int");
-    return QStringLiteral("string");
+    const QByteArray text = tree.to_string(0).toUtf8();
+    return out->write(text) == text.size();
 }
 
-// `offset` is the absolute file offset of the node's first byte.
-QByteArray node_json(const StructStatement &node, Offset offset)
-{
-    OrderedJsonObject object;
-    object.insert(QStringLiteral("kind"), kind_of(node));
-    object.insert(QStringLiteral("name"), node.name);
-    object.insert(QStringLiteral("offset"), offset);
-    object.insert(QStringLiteral("size"), node.size());
-    if (auto *structure = dynamic_cast<const Struct *>(&node)) {
-        QByteArrayList members;
-        for (const StructStatement *member : structure->statements) {
-            members += node_json(*member, offset);
-            offset += member->size();
-        }
-        object.insert_json(QStringLiteral("members"), '[' + members.join(',') + ']');
-        return object.to_json();
-    }
-    const QByteArray bytes = QByteArray::fromRawData(node.data.get(), int(node.size()));
-    object.insert(QStringLiteral("hex"), QString::fromLatin1(bytes.toHex().toUpper()));
-    object.insert(QStringLiteral("text"), node.value_text());
-    auto *string = dynamic_cast<const StringStatement *>(&node);
-    if (string && !string->length_field.isEmpty())
-        object.insert(QStringLiteral("length_field"), string->length_field);
-    return object.to_json();
-}
-
-QByteArray document_json(const Struct &tree, Offset offset)
-{
-    OrderedJsonObject document;
-    document.insert(QStringLiteral("offset"), offset);
-    document.insert(QStringLiteral("size"), tree.size());
-    document.insert_json(QStringLiteral("root"), node_json(tree, offset));
-    return document.to_json() + '\n';
-}
-
-QString write_output(const QByteArray &bytes)
+// Writes the tree's text, or its JSON document, to standard output.
+QString write_output(const Struct &tree, Offset offset, bool json)
 {
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+    const bool written =
+        out.open(stdout, QIODevice::WriteOnly) &&
+        (json ? JsonWriter(&out).write_document(tree, offset) : write_text(&out, tree)) &&
+        out.flush();
+    if (!written)
         return QStringLiteral("cannot write standard output: %1").arg(out.errorString());
     return QString();
 }
@@ -143,8 +107,7 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
     tree->set_data(bytes.get());
     bytes.reset();
 
-    const QByteArray output = json ? document_json(*tree, offset) : tree->to_string(0).toUtf8();
-    if (const QString error = write_output(output); !error.isEmpty())
+    if (const QString error = write_output(*tree, offset, json); !error.isEmpty())
         return fail(error);
     return 0;
 }
@@ -171,8 +134,14 @@ int main(int argc, char *argv[])
         QStringLiteral("Apply the structure at byte offset N: decimal digits, or 0x and "
                        "hexadecimal digits. Default 0."),
         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption json_option(QStringLiteral("json"),
-                                         QStringLiteral("Write one JSON document."));
+    const QCommandLineOption json_option(
+        QStringLiteral("json"),
+        QStringLiteral("Write one JSON document: offset, size and root. Every node has kind, "
+                       "name, offset and size; a struct adds members. A field adds hex and "
+                       "text; an int or uint of 1, 2, 4 or 8 bytes then adds value_le and "
+                       "value_be, its bytes read little-endian and big-endian as a whole "
+                       "number (two's complement for int); a string with a length reference "
+                       "adds length_field."));
     arguments.addOptions({offset_option, json_option});
     arguments.addPositionalArgument(QStringLiteral("DESCRIPTION"),
                                     QStringLiteral("The structure description, - for standard "
@@ -203,7 +172,7 @@ int main(int argc, char *argv[])
     try {
         return dump(paths.at(0), paths.at(1), offset, arguments.isSet(json_option));
     } catch (const std::bad_alloc &) {
-        // The bytes of a tree may take up to 4 GiB, and its text or JSON several times more.
+        // The bytes of a tree may take up to 4 GiB, and its text several times more.
         return fail(QStringLiteral("not enough memory"));
     }
 }

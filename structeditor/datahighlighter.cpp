@@ -4,7 +4,11 @@ DataHighlighter::DataHighlighter(QTextDocument *parent) : QSyntaxHighlighter(par
 {
     QTextCharFormat quoted_format;
     quoted_format.setForeground(Qt::darkBlue);
-    highlighting_rules.append({QRegExp("\".*\";"), quoted_format});
+    // From the line's first quotation mark to its last "; as ".*"; finds it, but anchored:
+    // unanchored, each quotation mark with no "; after it was tried to the line's end, which
+    // took minutes on a line of many. The text before the first quotation mark is matched
+    // but not coloured: the colour starts at the capture.
+    highlighting_rules.append({QRegExp("^[^\"]*(\".*\";)"), quoted_format, 1});
 
     QTextCharFormat name_format;
     name_format.setForeground(Qt::blue);
@@ -26,9 +30,10 @@ void DataHighlighter::highlightBlock(const QString &text)
     for (const HighlightingRule &rule : qAsConst(highlighting_rules)) {
         int index = rule.pattern.indexIn(text);
         while (index >= 0) {
-            const int length = rule.pattern.matchedLength();
-            setFormat(index, length, rule.format);
-            index = rule.pattern.indexIn(text, index + length);
+            const int start = rule.pattern.pos(rule.capture);
+            const int end = index + rule.pattern.matchedLength();
+            setFormat(start, end - start, rule.format);
+            index = rule.pattern.indexIn(text, end);
         }
     }
     setCurrentBlockState(0);

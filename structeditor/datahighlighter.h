@@ -22,6 +22,9 @@ private:
     {
         QRegExp pattern;
         QTextCharFormat format;
+        // Each match gets the format from the start of this capture to the match's end; 0
+        // gives it to the whole match.
+        int capture = 0;
     };
 
     QVector<HighlightingRule> highlighting_rules;

@@ -19,6 +19,14 @@ private slots:
     void description_from_standard_input();
     void json_nested_with_length_reference();
     void json_offsets_above_2_53_stay_exact();
+    void json_value_keys_data();
+    void json_value_keys();
+    void json_large_value_in_pieces();
+    void json_large_field_data();
+    void json_large_field();
+    void json_deep_and_flat_trees_data();
+    void json_deep_and_flat_trees();
+    void json_keys_in_help();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -174,11 +182,12 @@ void TestDump::json_nested_with_length_reference()
              QByteArray("{\"offset\":2,\"size\":6,\"root\":{\"kind\":\"struct\",\"name\":\"msg\","
                         "\"offset\":2,\"size\":6,\"members\":["
                         "{\"kind\":\"uint\",\"name\":\"len\",\"offset\":2,\"size\":2,"
-                        "\"hex\":\"4C4E\",\"text\":\"LN\"},"
+                        "\"hex\":\"4C4E\",\"text\":\"LN\",\"value_le\":20044,\"value_be\":19534},"
                         "{\"kind\":\"struct\",\"name\":\"body\",\"offset\":4,\"size\":4,"
                         "\"members\":["
                         "{\"kind\":\"int\",\"name\":\"flag\",\"offset\":4,\"size\":1,"
-                        "\"hex\":\"FF\",\"text\":\"\xef\xbf\xbd\"},"
+                        "\"hex\":\"FF\",\"text\":\"\xef\xbf\xbd\",\"value_le\":-1,"
+                        "\"value_be\":-1},"
                         "{\"kind\":\"string\",\"name\":\"title\",\"offset\":5,\"size\":0,"
                         "\"hex\":\"\",\"text\":\"\",\"length_field\":\"len\"},"
                         "{\"kind\":\"string\",\"name\":\"raw\",\"offset\":5,\"size\":3,"
@@ -207,9 +216,184 @@ void TestDump::json_offsets_above_2_53_stay_exact()
              QByteArray("{\"offset\":18446744073709551600,\"size\":5,\"root\":{\"kind\":\"struct\","
                         "\"name\":\"rec\",\"offset\":18446744073709551600,\"size\":5,\"members\":["
                         "{\"kind\":\"uint\",\"name\":\"id\",\"offset\":18446744073709551600,"
-                        "\"size\":2,\"hex\":\"0000\",\"text\":\"\"},"
+                        "\"size\":2,\"hex\":\"0000\",\"text\":\"\",\"value_le\":0,\"value_be\":0},"
                         "{\"kind\":\"string\",\"name\":\"tag\",\"offset\":18446744073709551602,"
                         "\"size\":3,\"hex\":\"000000\",\"text\":\"\"}]}}\n"));
+}
+
+void TestDump::json_value_keys_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("values");
+
+    QTest::newRow("uint(1)") << QByteArray("uint(1)") << QByteArray("\x80")
+                             << QByteArray(",\"value_le\":128,\"value_be\":128");
+    QTest::newRow("int(1) negative") << QByteArray("int(1)") << QByteArray("\x80")
+                                     << QByteArray(",\"value_le\":-128,\"value_be\":-128");
+    QTest::newRow("uint(2)") << QByteArray("uint(2)") << QByteArray("\x01\x02")
+                             << QByteArray(",\"value_le\":513,\"value_be\":258");
+    QTest::newRow("int(2) negative big-endian")
+        << QByteArray("int(2)") << QByteArray("\xff\x7f")
+        << QByteArray(",\"value_le\":32767,\"value_be\":-129");
+    QTest::newRow("uint(4)") << QByteArray("uint(4)") << QByteArray("\x78\x56\x34\x12")
+                             << QByteArray(",\"value_le\":305419896,\"value_be\":2018915346");
+    QTest::newRow("int(4) negative little-endian")
+        << QByteArray("int(4)") << QByteArray("\0\0\0\x80", 4)
+        << QByteArray(",\"value_le\":-2147483648,\"value_be\":128");
+    QTest::newRow("uint(8) largest")
+        << QByteArray("uint(8)") << QByteArray(8, '\xff')
+        << QByteArray(",\"value_le\":18446744073709551615,\"value_be\":18446744073709551615");
+    QTest::newRow("int(8)") << QByteArray("int(8)") << QByteArray("\x01\0\0\0\0\0\0\x80", 8)
+                            << QByteArray(",\"value_le\":-9223372036854775807,"
+                                          "\"value_be\":72057594037928064");
+    QTest::newRow("int(8) all ones") << QByteArray("int(8)") << QByteArray(8, '\xff')
+                                     << QByteArray(",\"value_le\":-1,\"value_be\":-1");
+    QTest::newRow("past the end of the file reads zero")
+        << QByteArray("uint(4)") << QByteArray("AB")
+        << QByteArray(",\"value_le\":16961,\"value_be\":1094844416");
+    for (const char *declaration : {"uint(0)", "uint(3)", "int(16)", "string[4]", "array[2]"})
+        QTest::newRow(declaration)
+            << QByteArray(declaration) << QByteArray("\x01\x02\x03\x04") << QByteArray();
+}
+
+// Whole numbers of the widths that hold one come after the text, and only for them.
+void TestDump::json_value_keys()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, values);
+
+    const Run result =
+        run({"--json", write("description", "struct { " + declaration + " vv; } st;"),
+             write("data", data)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    const int text = result.out.indexOf("\"text\":");
+    QVERIFY(text > 0);
+    // No row's text holds a quotation mark.
+    const int after_text = result.out.indexOf('"', text + 8) + 1;
+    QVERIFY(after_text > 0);
+    QCOMPARE(result.out.mid(after_text), values + "}]}}\n");
+}
+
+// A value over several pieces, of random bytes with byte-order marks, runs of continuation
+// bytes and a 4-byte sequence where pieces may be cut: hex and text are what Qt's JSON
+// classes make of the whole value.
+void TestDump::json_large_value_in_pieces()
+{
+    const int piece = 64 * 1024;
+    QByteArray value(4 * piece + 1000, '\0');
+    QRandomGenerator random(13);
+    for (char &byte : value)
+        byte = char(1 + random.bounded(255));
+    value.replace(piece, 3, "\xef\xbb\xbf");
+    value.replace(2 * piece - 2, 6, "\x80\x80\x80\x80\x80\x80");
+    value.replace(3 * piece - 1, 4, "\xf0\x9f\x98\x80");
+    value.replace(4 * piece - 1, 3, "\xef\xbb\xbf");
+    const QString name = QString::fromUtf8("donn\xc3\xa9\x65s_\xe6\x97\xa5\xe6\x9c\xac");
+
+    const Run result =
+        run({"--json",
+             write("description", "struct { array[" + QByteArray::number(value.size()) +
+                                      "] vv; } " + name.toUtf8() + ";"),
+             write("data", value)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    auto encoded = [](const QString &text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    const QByteArray size = QByteArray::number(value.size());
+    QCOMPARE(result.out, "{\"offset\":0,\"size\":" + size +
+                             ",\"root\":{\"kind\":\"struct\",\"name\":" + encoded(name) +
+                             ",\"offset\":0,\"size\":" + size +
+                             ",\"members\":[{\"kind\":\"string\",\"name\":\"vv\",\"offset\":0,"
+                             "\"size\":" +
+                             size + ",\"hex\":\"" + value.toHex().toUpper() +
+                             "\",\"text\":" + encoded(QString::fromUtf8(value)) + "}]}}\n");
+}
+
+void TestDump::json_large_field_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("status");
+
+    // Its hex has 2^31 digits, one more than a QByteArray holds.
+    QTest::newRow("1 GiB") << "/dev/null" << QByteArray("array[1073741824]") << QByteArray() << 0;
+    // The document is written while it is made: the first failed write ends it.
+    QTest::newRow("full standard output")
+        << "/dev/full" << QByteArray("array[1000000]")
+        << QByteArray("kestrix-dump: cannot write standard output: No space left on device\n") << 2;
+}
+
+void TestDump::json_large_field()
+{
+    QFETCH(QString, output);
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, message);
+    QFETCH(int, status);
+
+    QProcess process;
+    process.setStandardOutputFile(output);
+    process.start(KESTRIX_DUMP_BINARY,
+                  {"--json", write("description", "struct { " + declaration + " aa; } st;"),
+                   write("data", "ABCDE")});
+    QVERIFY(process.waitForFinished(300000));
+    QCOMPARE(process.readAllStandardError(), message);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+}
+
+static QByteArray field_name(int n)
+{
+    QByteArray name = "f_";
+    do {
+        name += char('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return name;
+}
+
+void TestDump::json_deep_and_flat_trees_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("fields");
+
+    QTest::newRow("10^5 fields at depth 999") << 999 << 100000;
+    QTest::newRow("10^5 fields flat") << 1 << 100000;
+}
+
+// Copying each subtree once per level took minutes here.
+void TestDump::json_deep_and_flat_trees()
+{
+    QFETCH(int, depth);
+    QFETCH(int, fields);
+
+    QByteArray description = QByteArray("struct {\n").repeated(depth);
+    for (int i = 0; i < fields; ++i)
+        description += "uint(1) " + field_name(i) + ";\n";
+    for (int i = 0; i < depth; ++i)
+        description += "} " + field_name(i) + ";\n";
+    const Run result = run({"--json", write("description", description), write("data", "ABCDE")});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.count("{\"kind\":\"struct\""), depth);
+    QCOMPARE(result.out.count("{\"kind\":\"uint\""), fields);
+    const QByteArray last =
+        "{\"kind\":\"uint\",\"name\":\"" + field_name(fields - 1) +
+        "\",\"offset\":" + QByteArray::number(fields - 1) +
+        ",\"size\":1,\"hex\":\"00\",\"text\":\"\",\"value_le\":0,\"value_be\":0}";
+    QVERIFY(result.out.endsWith(last + QByteArray("]}").repeated(depth) + "}\n"));
+}
+
+void TestDump::json_keys_in_help()
+{
+    const Run result = run({"--help"});
+    QVERIFY(result.out.contains("value_le"));
+    QVERIFY(result.out.contains("value_be"));
 }
 
 void TestDump::parse_error()

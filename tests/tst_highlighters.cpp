@@ -6,6 +6,42 @@
 #include <QTextLayout>
 #include <QtTest>
 
+// The data highlighter's rules as first written, unanchored: too slow for long lines, they
+// are the reference for the colours of short ones.
+class OriginalDataHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit OriginalDataHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
+    {
+        QTextCharFormat quoted;
+        quoted.setForeground(Qt::darkBlue);
+        QTextCharFormat name;
+        name.setForeground(Qt::blue);
+        name.setFontItalic(true);
+        QTextCharFormat number;
+        number.setForeground(Qt::black);
+        number.setFontWeight(QFont::Bold);
+        rules = {
+            {QRegExp("\".*\";"), quoted}, {QRegExp(".+(?=:)"), name}, {QRegExp("\\d+"), number}};
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        for (const auto &[pattern, format] : rules) {
+            int index = pattern.indexIn(text);
+            while (index >= 0) {
+                const int length = pattern.matchedLength();
+                setFormat(index, length, format);
+                index = pattern.indexIn(text, index + length);
+            }
+        }
+    }
+
+private:
+    QVector<QPair<QRegExp, QTextCharFormat>> rules;
+};
+
 // Formats are compared as "start+length colour [bold] [italic]" per block, in text order.
 class TestHighlighters : public QObject
 {
@@ -17,6 +53,7 @@ private slots:
     void syntax_highlighter_follows_edits();
     void data_highlighter_data();
     void data_highlighter();
+    void data_highlighter_as_first_written();
 
 private:
     static QStringList spans(const QTextDocument &document);
@@ -152,6 +189,11 @@ void TestHighlighters::data_highlighter_data()
         << QString(1000000, ' ') + "deep {" << QStringList{""};
     QTest::newRow("million characters after the colon")
         << " aa: " + QString(1000000, 'x') + ";" << QStringList{"0+3 " + name};
+    QTest::newRow("100000 quotation marks, no closing")
+        << " aa: " + QString("\"x").repeated(100000) << QStringList{"0+3 " + name};
+    QTest::newRow("100000 quotation marks, closed")
+        << " aa: " + QString("\"x").repeated(100000) + "\";"
+        << QStringList{"0+3 " + name + ", 5+200002 " + quoted};
 }
 
 void TestHighlighters::data_highlighter()
@@ -165,6 +207,27 @@ void TestHighlighters::data_highlighter()
     QCOMPARE(spans(document), expected);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         QCOMPARE(block.userState(), 0);
+}
+
+// Random short lines of the characters the rules look for colour as the rules first
+// written colour them.
+void TestHighlighters::data_highlighter_as_first_written()
+{
+    const QString characters = "\"\";: a1\t";
+    QRandomGenerator random(17);
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i) {
+        QString line;
+        for (int length = random.bounded(14); length > 0; --length)
+            line += characters.at(random.bounded(characters.size()));
+        lines << line;
+    }
+    QTextDocument document(lines.join('\n'));
+    QTextDocument original(document.toPlainText());
+    new DataHighlighter(&document);
+    new OriginalDataHighlighter(&original);
+    QCoreApplication::processEvents();
+    QCOMPARE(spans(document), spans(original));
 }
 
 QTEST_MAIN(TestHighlighters)
