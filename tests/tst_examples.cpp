@@ -48,6 +48,7 @@ static QByteArray be(quint64 value, int size)
     return bytes;
 }
 
+// The header of a position-independent x86-64 executable for Linux, in either byte order.
 static QByteArray elf_header(bool big_endian)
 {
     const auto number = big_endian ? be : le;
@@ -75,11 +76,14 @@ static QMap<QString, QJsonObject> fields(const QJsonObject &node, const QString 
     return found;
 }
 
+// The fields of the example applied to the data file; none when kestrix-dump fails.
 static QMap<QString, QJsonObject> decode(const QString &example, const QString &data_path)
 {
     const DumpRun run = run_dump({"--json", KESTRIX_EXAMPLES "/" + example, data_path});
-    if (run.status != 0)
+    if (run.status != 0) {
+        qWarning("kestrix-dump: status %d: %s", run.status, run.err.constData());
         return {};
+    }
     return fields(QJsonDocument::fromJson(run.out).object().value("root").toObject());
 }
 
@@ -89,33 +93,31 @@ void TestExamples::decodes_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<Checks>("checks");
 
-    QTest::newRow("ELF, little-endian")
-        << "elf64-header.desc" << elf_header(false)
-        << Checks{{"e_ident.ei_magic", "hex", "7F454C46"},
-                  {"e_ident.ei_class", "value_le", 2},
-                  {"e_ident.ei_data", "value_le", 1},
-                  {"e_ident.ei_osabi", "value_le", 3},
-                  {"e_ident.ei_pad", "size", 7},
-                  {"e_type", "value_le", 3},
-                  {"e_machine", "value_le", 0x3e},
-                  {"e_entry", "offset", 24},
-                  {"e_entry", "hex", "D061000000000000"},
-                  {"e_entry", "text", QString(QChar(0xfffd)) + 'a'},
-                  {"e_entry", "value_le", 0x61d0},
-                  {"e_phoff", "value_le", 64},
-                  {"e_shoff", "value_le", 0x3a58},
-                  {"e_phentsize", "value_le", 56},
-                  {"e_phnum", "value_le", 13},
-                  {"e_shnum", "value_le", 31},
-                  {"e_shstrndx", "offset", 62},
-                  {"e_shstrndx", "value_le", 30}};
-    QTest::newRow("ELF, big-endian")
-        << "elf64-header.desc" << elf_header(true)
-        << Checks{{"e_ident.ei_data", "value_le", 2},
-                  {"e_machine", "value_be", 0x3e},
-                  {"e_entry", "hex", "00000000000061D0"},
-                  {"e_entry", "value_be", 0x61d0},
-                  {"e_shstrndx", "value_be", 30}};
+    QTest::newRow("ELF, little-endian") << "elf64-header.desc" << elf_header(false)
+                                        << Checks{{"e_ident.ei_magic", "hex", "7F454C46"},
+                                                  {"e_ident.ei_class", "value_le", 2},
+                                                  {"e_ident.ei_data", "value_le", 1},
+                                                  {"e_ident.ei_osabi", "value_le", 3},
+                                                  {"e_ident.ei_pad", "size", 7},
+                                                  {"e_type", "value_le", 3},
+                                                  {"e_machine", "value_le", 0x3e},
+                                                  {"e_entry", "offset", 24},
+                                                  {"e_entry", "hex", "D061000000000000"},
+                                                  {"e_entry", "text", QString(QChar(0xfffd)) + 'a'},
+                                                  {"e_entry", "value_le", 0x61d0},
+                                                  {"e_phoff", "value_le", 64},
+                                                  {"e_shoff", "value_le", 0x3a58},
+                                                  {"e_phentsize", "value_le", 56},
+                                                  {"e_phnum", "value_le", 13},
+                                                  {"e_shnum", "value_le", 31},
+                                                  {"e_shstrndx", "offset", 62},
+                                                  {"e_shstrndx", "value_le", 30}};
+    QTest::newRow("ELF, big-endian") << "elf64-header.desc" << elf_header(true)
+                                     << Checks{{"e_ident.ei_data", "value_le", 2},
+                                               {"e_machine", "value_be", 0x3e},
+                                               {"e_entry", "hex", "00000000000061D0"},
+                                               {"e_entry", "value_be", 0x61d0},
+                                               {"e_shstrndx", "value_be", 30}};
 
     const QByteArray ihdr = QByteArray("IHDR") + be(64, 4) + be(48, 4) + char(8) + char(6) +
                             char(0) + char(0) + char(0);
@@ -136,8 +138,8 @@ void TestExamples::decodes_data()
     // "hello\n" stored under the name hello.txt, changed on 2024-03-15 at 13:24:20.
     QTest::newRow("ZIP") << "zip-local-header.desc"
                          << le(0x04034b50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0x6b0a, 2) +
-                                le(0x586f, 2) + le(0x363a3020, 4) + le(6, 4) + le(6, 4) +
-                                le(9, 2) + le(0, 2) + "hello.txt" + "hello\n"
+                                le(0x586f, 2) + le(0x363a3020, 4) + le(6, 4) + le(6, 4) + le(9, 2) +
+                                le(0, 2) + "hello.txt" + "hello\n"
                          << Checks{{"signature", "hex", "504B0304"},
                                    {"signature", "value_le", 0x04034b50},
                                    {"version_needed", "value_le", 20},

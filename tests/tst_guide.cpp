@@ -112,8 +112,8 @@ void TestGuide::examples_data()
         if (blocks.at(i).word != "kestrix")
             continue;
         QMap<QString, QByteArray> shown;
-        for (int j = i + 1; j < blocks.size() && blocks.at(j).word != "kestrix" &&
-                            blocks.at(j).word != "grammar";
+        for (int j = i + 1;
+             j < blocks.size() && blocks.at(j).word != "kestrix" && blocks.at(j).word != "grammar";
              ++j)
             shown.insert(blocks.at(j).word, blocks.at(j).text);
         QTest::addRow("line %d", blocks.at(i).line)
