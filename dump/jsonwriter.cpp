@@ -47,8 +47,9 @@ qint64 sign_extended(quint64 value, quint64 size)
 
 JsonWriter::JsonWriter(QIODevice *device) : device(device)
 {
-    // Reserved, so that emptying the buffer keeps its memory for the next piece.
-    buffer.reserve(int(2 * piece));
+    // Reserved, so that emptying the buffer keeps its memory for the next piece: a
+    // piece's hex is twice its bytes, on top of less than a piece already buffered.
+    buffer.reserve(int(3 * piece));
 }
 
 bool JsonWriter::write_document(const Struct &tree, quint64 offset)
@@ -107,9 +108,16 @@ quint64 JsonWriter::write_node(const StructStatement &node, quint64 offset)
 
 void JsonWriter::write_hex(const char *bytes, quint64 size)
 {
+    static const char hex_digits[] = "0123456789ABCDEF";
     for (quint64 done = 0; done < size && !failed; done += piece) {
         const int length = int(std::min(piece, size - done));
-        buffer += QByteArray::fromRawData(bytes + done, length).toHex().toUpper();
+        const int start = buffer.size();
+        buffer.resize(start + 2 * length);
+        char *hex = buffer.data() + start;
+        for (const char *byte = bytes + done; byte != bytes + done + length; ++byte) {
+            *hex++ = hex_digits[uchar(*byte) >> 4];
+            *hex++ = hex_digits[uchar(*byte) & 0xf];
+        }
         flush_if_full();
     }
 }

@@ -1,6 +1,11 @@
 #include "datavisualizer.h"
 #include "parser.h"
 #include "struct.h"
+#include "structeditor.h"
+#include "testsettings.h"
+#include "viewfixture.h"
+
+#include <QAbstractTextDocumentLayout>
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -25,11 +30,13 @@ class TestDataVisualizer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void form();
     void shows_the_tree_text();
     void releases_replaced_and_last_tree();
     void ok_hides();
     void recolours_edited_text();
+    void text_panes_break_long_lines_anywhere();
 
 private:
     static Struct *parsed(const QString &description, const char *bytes);
@@ -41,6 +48,12 @@ Struct *TestDataVisualizer::parsed(const QString &description, const char *bytes
     Struct *tree = parser.parse(description);
     tree->set_data(bytes);
     return tree;
+}
+
+// The hex view that the structure editor reads from reads its settings.
+void TestDataVisualizer::initTestCase()
+{
+    isolate_settings();
 }
 
 void TestDataVisualizer::form()
@@ -114,6 +127,32 @@ void TestDataVisualizer::recolours_edited_text()
     QCOMPARE(formats.at(0).format.foreground().color(), QColor(Qt::blue));
     QCOMPARE(formats.at(1).start, 4);
     QCOMPARE(formats.at(1).format.fontWeight(), int(QFont::Bold));
+}
+
+// Breaking a line anywhere lays it out in linear time. Qt's default, a word boundary where
+// there is one, searched the rest of a line without spaces for one on each wrapped line:
+// a value of a million bytes took minutes. Lines that fit the pane stay whole.
+void TestDataVisualizer::text_panes_break_long_lines_anywhere()
+{
+    DataVisualizer visualizer(nullptr);
+    visualizer.show();
+    const QByteArray bytes = QByteArray("xy").repeated(500001);
+    visualizer.set_struct(parsed("struct {\nstring[1000000] ab;\nuint(2) cd;\n} ef;", bytes));
+    View view;
+    StructEditor editor(&view.hex, nullptr);
+    editor.show();
+    auto *description = editor.findChild<QTextEdit *>("struct_textedit");
+    description->setPlainText("struct {\n" + QString(bytes) + "\nuint(2) cd;\n} ef;");
+
+    for (QTextEdit *pane : {visualizer.findChild<QTextEdit *>("text_display"), description}) {
+        QCOMPARE(pane->wordWrapMode(), QTextOption::WrapAnywhere);
+        // Lays out every line, not only those on screen.
+        pane->document()->documentLayout()->documentSize();
+        const QTextBlock long_line = pane->document()->findBlockByNumber(1);
+        QCOMPARE(long_line.length(), pane == description ? 1000003 : 1000009);
+        QVERIFY(long_line.layout()->lineCount() > 1000);
+        QCOMPARE(long_line.next().layout()->lineCount(), 1);
+    }
 }
 
 QTEST_MAIN(TestDataVisualizer)

@@ -19,6 +19,11 @@ private slots:
     void json_offsets_above_2_53_stay_exact();
     void json_value_keys_data();
     void json_value_keys();
+    void json_large_value_in_pieces();
+    void json_field_of_a_gibibyte();
+    void json_deep_and_flat_trees_data();
+    void json_deep_and_flat_trees();
+    void json_full_standard_output();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -242,6 +247,113 @@ void TestDump::json_value_keys()
     const int after_text = result.out.indexOf('"', text + 8) + 1;
     QVERIFY(after_text > 0);
     QCOMPARE(result.out.mid(after_text), values + "}]}}\n");
+}
+
+// A value over several pieces, of random bytes with byte-order marks, runs of continuation
+// bytes and a 4-byte sequence where pieces may be cut: hex and text are what Qt's JSON
+// classes make of the whole value.
+void TestDump::json_large_value_in_pieces()
+{
+    const int piece = 64 * 1024;
+    QByteArray value(4 * piece + 1000, '\0');
+    QRandomGenerator random(13);
+    for (char &byte : value)
+        byte = char(1 + random.bounded(255));
+    value.replace(piece, 3, "\xef\xbb\xbf");
+    value.replace(2 * piece - 2, 6, "\x80\x80\x80\x80\x80\x80");
+    value.replace(3 * piece - 1, 4, "\xf0\x9f\x98\x80");
+    value.replace(4 * piece - 1, 3, "\xef\xbb\xbf");
+    const QString name = QString::fromUtf8("donn\xc3\xa9\x65s_\xe6\x97\xa5\xe6\x9c\xac");
+
+    const Run result =
+        run({"--json",
+             write("description", "struct { array[" + QByteArray::number(value.size()) +
+                                      "] vv; } " + name.toUtf8() + ";"),
+             write("data", value)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    auto encoded = [](const QString &text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    const QByteArray size = QByteArray::number(value.size());
+    QCOMPARE(result.out, "{\"offset\":0,\"size\":" + size +
+                             ",\"root\":{\"kind\":\"struct\",\"name\":" + encoded(name) +
+                             ",\"offset\":0,\"size\":" + size +
+                             ",\"members\":[{\"kind\":\"string\",\"name\":\"vv\",\"offset\":0,"
+                             "\"size\":" +
+                             size + ",\"hex\":\"" + value.toHex().toUpper() +
+                             "\",\"text\":" + encoded(QString::fromUtf8(value)) + "}]}}\n");
+}
+
+// Its hex has 2^31 digits, one more than a QByteArray holds.
+void TestDump::json_field_of_a_gibibyte()
+{
+    QProcess process;
+    process.setStandardOutputFile("/dev/null");
+    process.start(KESTRIX_DUMP_BINARY,
+                  {"--json", write("description", "struct { array[1073741824] aa; } st;"),
+                   write("data", "ABCDE")});
+    QVERIFY(process.waitForFinished(300000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+static QByteArray field_name(int n)
+{
+    QByteArray name = "f_";
+    do {
+        name += char('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return name;
+}
+
+void TestDump::json_deep_and_flat_trees_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("fields");
+
+    QTest::newRow("10^5 fields at depth 999") << 999 << 100000;
+    QTest::newRow("10^5 fields flat") << 1 << 100000;
+}
+
+// Copying each subtree once per level took minutes here.
+void TestDump::json_deep_and_flat_trees()
+{
+    QFETCH(int, depth);
+    QFETCH(int, fields);
+
+    QByteArray description = QByteArray("struct {\n").repeated(depth);
+    for (int i = 0; i < fields; ++i)
+        description += "uint(1) " + field_name(i) + ";\n";
+    for (int i = 0; i < depth; ++i)
+        description += "} " + field_name(i) + ";\n";
+    const Run result = run({"--json", write("description", description), write("data", "ABCDE")});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.count("{\"kind\":\"struct\""), depth);
+    QCOMPARE(result.out.count("{\"kind\":\"uint\""), fields);
+    const QByteArray last =
+        "{\"kind\":\"uint\",\"name\":\"" + field_name(fields - 1) +
+        "\",\"offset\":" + QByteArray::number(fields - 1) +
+        ",\"size\":1,\"hex\":\"00\",\"text\":\"\",\"value_le\":0,\"value_be\":0}";
+    QVERIFY(result.out.endsWith(last + QByteArray("]}").repeated(depth) + "}\n"));
+}
+
+// The document is written while it is made: the first failed write ends it.
+void TestDump::json_full_standard_output()
+{
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(KESTRIX_DUMP_BINARY,
+                  {"--json", write("description", "struct { array[1000000] aa; } st;"),
+                   write("data", "ABCDE")});
+    process.waitForFinished(60000);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("kestrix-dump: cannot write standard output: No space left on device\n"));
+    QCOMPARE(process.exitCode(), 2);
 }
 
 void TestDump::parse_error()
