@@ -1,4 +1,5 @@
-# Installs the build into a fresh prefix and checks that everything a desktop needs is there.
+# Installs the build into a fresh prefix and checks that everything a desktop needs is there,
+# and the example descriptions.
 set(prefix "${BINARY_DIR}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}"
@@ -10,6 +11,16 @@ foreach(file bin/kestrix bin/kestrix-dump share/applications/kestrix.desktop
              share/icons/hicolor/scalable/apps/kestrix.svg)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+file(GLOB examples RELATIVE "${SOURCE_DIR}/examples" "${SOURCE_DIR}/examples/*")
+list(LENGTH examples count)
+if(count LESS 6)
+    message(FATAL_ERROR "the examples are missing from ${SOURCE_DIR}/examples")
+endif()
+foreach(file ${examples})
+    if(NOT EXISTS "${prefix}/share/kestrix/examples/${file}")
+        message(FATAL_ERROR "not installed: share/kestrix/examples/${file}")
     endif()
 endforeach()
 file(READ "${prefix}/share/applications/kestrix.desktop" entry)
