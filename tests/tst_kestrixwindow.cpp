@@ -24,6 +24,8 @@ private slots:
     void menus();
     void starts_with_empty_view();
     void status_bar_shows_selection();
+    void selection_values_data();
+    void selection_values();
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
@@ -172,6 +174,53 @@ void TestKestrixWindow::status_bar_shows_selection()
 
     QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(label->text().isEmpty());
+}
+
+void TestKestrixWindow::selection_values_data()
+{
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<quint64>("end");
+    QTest::addColumn<QString>("label");
+
+    // The file holds the bytes 0x00 to 0x63, each its own offset.
+    QTest::newRow("1 byte") << quint64(0x12) << quint64(0x12)
+                            << "Selection: 0x12-0x12 (1 byte), LE 18, BE 18";
+    QTest::newRow("2 bytes") << quint64(0x10) << quint64(0x11)
+                             << "Selection: 0x10-0x11 (2 bytes), LE 4368, BE 4113";
+    QTest::newRow("4 bytes, dragged backwards")
+        << quint64(0x23) << quint64(0x20)
+        << "Selection: 0x20-0x23 (4 bytes), LE 589439264, BE 539042339";
+    QTest::newRow("8 bytes") << quint64(0x18) << quint64(0x1F)
+                             << "Selection: 0x18-0x1F (8 bytes), LE 2242261671028070680, "
+                                "BE 1736447835066146335";
+    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12)
+                             << "Selection: 0x10-0x12 (3 bytes)";
+    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18)
+                             << "Selection: 0x10-0x18 (9 bytes)";
+    // Only the bytes inside the file count, for the values as for the length.
+    QTest::newRow("running past the end") << quint64(0x60) << quint64(0x6F)
+                                          << "Selection: 0x60-0x63 (4 bytes), LE 1667391840, "
+                                             "BE 1616994915";
+    QTest::newRow("wholly past the end") << quint64(0x64) << quint64(0x65) << "";
+}
+
+void TestKestrixWindow::selection_values()
+{
+    QFETCH(quint64, start);
+    QFETCH(quint64, end);
+    QFETCH(QString, label);
+
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += char(i);
+    KestrixWindow window;
+    window.open_file(make_file("values", bytes));
+    HexWidget *hex = window.hex_widget;
+    hex->selection->start = start;
+    hex->selection->end = end;
+    hex->selection->active = true;
+    hex->update();
+    QCOMPARE(window.statusBar()->findChild<QLabel *>("selection_label")->text(), label);
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
