@@ -1,6 +1,7 @@
 #include "kestrixwindow.h"
 #include "ui_kestrixwindow.h"
 
+#include "filedrop.h"
 #include "hexwidget.h"
 #include "preferences.h"
 #include "readouttext.h"
@@ -63,6 +64,9 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
+
+    auto *file_drop = new FileDrop(this);
+    connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
 
 KestrixWindow::~KestrixWindow()

@@ -5,6 +5,8 @@
 #include "txtdisplaywidget.h"
 
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -39,10 +41,13 @@ private slots:
     void save_as_copies_open_file();
     void save_as_refuses_viewed_file();
     void save_as_warns_on_unwritable_path();
+    void dropped_file_opens_and_is_recent();
+    void dropped_text_does_nothing();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes = "data");
     QStringList recent_entries(KestrixWindow &window);
+    static bool drop(KestrixWindow &window, QMimeData *data);
 
     QTemporaryDir dir;
 };
@@ -62,6 +67,19 @@ QStringList TestKestrixWindow::recent_entries(KestrixWindow &window)
     for (QAction *action : window.findChild<QMenu *>("menuOpen_Recent")->actions())
         entries << action->text() + " = " + action->data().toString();
     return entries;
+}
+
+// Drags data over the window and drops it there; true when the window took the drag.
+bool TestKestrixWindow::drop(KestrixWindow &window, QMimeData *data)
+{
+    const QPoint centre = window.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
 }
 
 void TestKestrixWindow::initTestCase()
@@ -397,6 +415,37 @@ void TestKestrixWindow::save_as_warns_on_unwritable_path()
     QVERIFY(!window.write_file(path));
     QVERIFY(box.caught);
     QCOMPARE(box.text, "Cannot write file " + path + ":\nNo such file or directory.");
+}
+
+void TestKestrixWindow::dropped_file_opens_and_is_recent()
+{
+    const QString path = make_file("dropped", "dropped bytes");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    QMimeData data;
+    data.setUrls({QUrl("https://example.org/page"), QUrl::fromLocalFile(path)});
+    QVERIFY(drop(window, &data));
+    QVERIFY(window.hex_widget->file);
+    QCOMPARE(window.hex_widget->file->fileName(), path);
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + path + " = " + path}));
+}
+
+void TestKestrixWindow::dropped_text_does_nothing()
+{
+    const QString path = make_file("open", "bytes");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    window.open_file(path);
+    QMimeData text;
+    text.setText(make_file("named in text"));
+    QVERIFY(!drop(window, &text));
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/file.bin")});
+    QVERIFY(!drop(window, &remote));
+    QCOMPARE(window.hex_widget->file->fileName(), path);
+    QCOMPARE(recent_entries(window).size(), 1);
 }
 
 QTEST_MAIN(TestKestrixWindow)
