@@ -11,7 +11,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWheelEvent>
-#include <climits>
 #include <new>
 
 HexWidget::HexWidget(QWidget *parent)
@@ -90,6 +89,9 @@ bool HexWidget::load_file(const QString &path)
         QMessageBox::critical(this, tr("Error"), "Error Opening file '" + path + "'" + reason);
         delete file;
         file = nullptr;
+        // The old page must not outlive its file, nor a selection start on its bytes.
+        read_visible();
+        update();
         return false;
     }
     emit file_opened(file);
@@ -176,21 +178,24 @@ void HexWidget::read_visible()
 void HexWidget::resizeEvent(QResizeEvent *)
 {
     compute_metrics();
-    read_visible();
-    if (!file)
-        return;
-    const qint64 bytes_per_row = qint64(columns) * bytes_per_column;
-    qint64 maximum = 0;
-    if (bytes_per_row > 0) {
-        const qint64 page_bytes = bytes_per_row * rows;
-        maximum = (file->size() - page_bytes) / bytes_per_row + 1;
+    if (file) {
+        position.set_layout(file->size(), bytes_per_row(), rows);
+        // The page keeps its first byte through a layout unless the last page now starts
+        // before it; the bar shows that byte at the new row length.
+        view_start = position.clamp(view_start);
+        show_position();
+        set_range_layout(selection);
+        set_range_layout(highlight_range);
     }
-    max_row = qMax<qint64>(maximum, 0);
-    // Past the bar's int range one step covers several rows, so every row stays reachable.
-    rows_per_step = max_row > INT_MAX ? (max_row + INT_MAX - 1) / INT_MAX : 1;
-    scroll_bar->setRange(0, int((max_row + rows_per_step - 1) / rows_per_step));
-    set_range_layout(selection);
-    set_range_layout(highlight_range);
+    read_visible();
+}
+
+void HexWidget::show_position()
+{
+    moving_bar = true;
+    scroll_bar->setRange(0, position.maximum());
+    scroll_bar->setValue(position.step_of(view_start));
+    moving_bar = false;
 }
 
 void HexWidget::set_range_layout(ByteRange *range) const
@@ -254,12 +259,31 @@ CellPainter::Mark HexWidget::mark(int col, int row) const
 
 void HexWidget::scroll_changed(int i)
 {
-    qint64 row = qint64(i) * rows_per_step;
-    if (rows_per_step > 1)
-        row = qMin(row, max_row);
-    view_start = row * columns * bytes_per_column;
+    if (moving_bar)
+        return;
+    view_start = position.first_byte(i);
     read_visible();
     update();
+}
+
+void HexWidget::scroll_to(qint64 first_byte)
+{
+    if (!file)
+        return;
+    view_start = position.clamp(first_byte);
+    show_position();
+    read_visible();
+    update();
+}
+
+void HexWidget::scroll_rows(qint64 rows)
+{
+    scroll_to(position.moved(view_start, rows));
+}
+
+qint64 HexWidget::last_page_start() const
+{
+    return file ? position.last_page_start() : 0;
 }
 
 void HexWidget::update()
@@ -272,8 +296,7 @@ void HexWidget::wheelEvent(QWheelEvent *event)
 {
     const QPoint delta = event->angleDelta();
     const int d = qAbs(delta.x()) > qAbs(delta.y()) ? delta.x() : delta.y();
-    const int position = scroll_bar->sliderPosition();
-    scroll_bar->setSliderPosition(d > 0 ? position - 3 : position + 3);
+    scroll_rows(d > 0 ? -3 : 3);
     event->accept();
 }
 
@@ -341,9 +364,15 @@ void HexWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void HexWidget::drag_scroll()
 {
-    const int position = scroll_bar->sliderPosition();
-    scroll_bar->setSliderPosition(drag_direction == 2 ? position + drag_step
-                                                      : position - drag_step);
+    scroll_rows(drag_direction == 2 ? drag_step : -qint64(drag_step));
+}
+
+void HexWidget::select_bytes(qint64 first, qint64 last)
+{
+    selection->start = quint64(qMax<qint64>(first, 0));
+    selection->end = quint64(qMax<qint64>(last, 0));
+    selection->active = true;
+    update();
 }
 
 void HexWidget::highlight(qulonglong start_tell, qulonglong end_tell)

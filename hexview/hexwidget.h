@@ -3,6 +3,7 @@
 
 #include "byterange.h"
 #include "cellpainter.h"
+#include "scrollposition.h"
 #include "trtable.h"
 
 #include <QByteArray>
@@ -28,6 +29,16 @@ public:
     bool load_file(const QString &path);
     void close_file();
     bool can_close() const { return true; }
+
+    // The page starts at first_byte, kept inside 0 .. last_page_start(); the bar follows.
+    void scroll_to(qint64 first_byte);
+    // Moves the page by whole rows of the current length (negative: up), clamped at both ends.
+    void scroll_rows(qint64 rows);
+    // The first byte of the page at the bar's maximum; 0 with no file.
+    qint64 last_page_start() const;
+    qint64 bytes_per_row() const { return qint64(columns) * bytes_per_column; }
+    // Makes the mouse selection exactly the bytes first .. last; does not scroll.
+    void select_bytes(qint64 first, qint64 last);
 
     // A new array of exactly size bytes from offset on, owned by the caller; bytes the file
     // does not hold (or any, with no file open) are zero. Null when it cannot be allocated.
@@ -80,6 +91,7 @@ private:
     void compute_metrics();
     void read_visible();
     void relayout();
+    void show_position();
     void select_at(QMouseEvent *event, bool begin);
     void set_range_layout(ByteRange *range) const;
     CellPainter::Mark mark(int col, int row) const;
@@ -88,9 +100,9 @@ private:
     int drag_direction = 0;
     quint8 drag_step = 0;
     bool mouse_down = false;
-    // Rows per scroll bar step: 1 unless the file has more rows than the bar's int range.
-    qint64 rows_per_step = 1;
-    qint64 max_row = 0;
+    ScrollPosition position;
+    // Set while the bar is moved to follow the page, which it must not move in turn.
+    bool moving_bar = false;
     CellPainter cell_painter;
 };
 
