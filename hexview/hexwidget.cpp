@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWheelEvent>
+#include <limits>
 #include <new>
 
 HexWidget::HexWidget(QWidget *parent)
@@ -39,6 +40,7 @@ void HexWidget::set_text_display(TxtDisplayWidget *t)
     t->set_table(&tr_table);
     t->set_view_start(&view_start);
     t->setVisible(display_textview);
+    share_width();
     connect(this, SIGNAL(updating()), t, SLOT(update()));
 }
 
@@ -149,6 +151,7 @@ void HexWidget::update_preferences(int bytes, int font_size)
     new_font.setPointSize(font_size);
     setFont(new_font);
     save_settings();
+    share_width();
     relayout();
     update();
 }
@@ -202,6 +205,26 @@ void HexWidget::set_range_layout(ByteRange *range) const
 {
     range->columns = columns;
     range->bytes_per_column = qMax(1, int(bytes_per_column));
+}
+
+static void set_horizontal_stretch(QWidget *widget, int stretch)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalStretch(stretch);
+    widget->setSizePolicy(policy);
+}
+
+// A column of n bytes takes 2n + 1 characters here and n in the text column: sharing the
+// width in that ratio gives every byte of a row its character there. Stretch factors stop
+// at 255, so wide columns keep the ratio in smaller numbers, erring towards the text.
+void HexWidget::share_width()
+{
+    if (!text_display)
+        return;
+    const int n = qMax(1, int(bytes_per_column));
+    const int scale = (2 * n + 1 + 254) / 255;
+    set_horizontal_stretch(this, (2 * n + 1) / scale);
+    set_horizontal_stretch(text_display, (n + scale - 1) / scale);
 }
 
 void HexWidget::relayout()
@@ -300,16 +323,38 @@ void HexWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+// The byte whose hex digits are under pos; the space after a cell's digits belongs to its
+// last byte. Linear beyond the grid: a point right of the last column falls into the next
+// row, one left of or above the grid before view_start.
+qint64 HexWidget::byte_at(const QPoint &pos) const
+{
+    const int col = pos.x() / column_width;
+    const int row = pos.y() / row_height;
+    const int char_width = column_width / (2 * bytes_per_column + 1);
+    const int byte = qBound(0, (pos.x() - col * column_width) / char_width / 2,
+                            bytes_per_column - 1);
+    const qint64 cell = selection->cell_offset(col, row, view_start);
+    return qMin(cell, std::numeric_limits<qint64>::max() - byte) + byte;
+}
+
+qint64 HexWidget::offset_at(const QPoint &pos) const
+{
+    if (!file || visible_bytes.isEmpty() || pos.x() < 0 || pos.y() < 0 ||
+        pos.x() >= columns * column_width || pos.y() >= rows * row_height)
+        return -1;
+    const qint64 offset = byte_at(pos);
+    return offset - view_start < visible_bytes.size() ? offset : -1;
+}
+
 void HexWidget::select_at(QMouseEvent *event, bool begin)
 {
     if (visible_bytes.isEmpty())
         return;
-    const int col = event->pos().x() / column_width;
-    const int row = event->pos().y() / row_height;
+    const qint64 offset = byte_at(event->pos());
     if (begin)
-        selection->start_at(col, row, view_start);
+        selection->start_at(offset);
     else
-        selection->extend_to(col, row, view_start);
+        selection->extend_to(offset);
     update();
 }
 

@@ -50,6 +50,10 @@ public:
     // The text of the cell whose first byte is at index in the page: hex pairs and a space.
     QString column_text(int index) const;
 
+    // The file offset of the byte drawn under pos, or -1 over a blank cell, outside the
+    // grid or with no file open.
+    qint64 offset_at(const QPoint &pos) const;
+
     QFile *file = nullptr;
     qint64 view_start = 0;
     int columns = 20;
@@ -92,6 +96,8 @@ private:
     void read_visible();
     void relayout();
     void show_position();
+    void share_width();
+    qint64 byte_at(const QPoint &pos) const;
     void select_at(QMouseEvent *event, bool begin);
     void set_range_layout(ByteRange *range) const;
     CellPainter::Mark mark(int col, int row) const;

@@ -34,21 +34,31 @@ void TxtDisplayWidget::resizeEvent(QResizeEvent *)
 
 // Rows follow the hex view's rows, whatever this widget's own width, so that both mark
 // the same bytes. The ranges carry the hex view's row layout once a file has been opened.
-int TxtDisplayWidget::bytes_per_row() const
+qint64 TxtDisplayWidget::bytes_per_row() const
 {
     if (!selection)
         return chars_per_row;
-    return selection->columns * selection->bytes_per_column;
+    return qint64(selection->columns) * selection->bytes_per_column;
 }
 
 // The byte at a cell, or -1 where the cell shows no byte of the page.
-int TxtDisplayWidget::page_position(int row, int column) const
+qint64 TxtDisplayWidget::page_position(int row, int column) const
 {
-    const int row_bytes = bytes_per_row();
-    const int position = row * row_bytes + column;
-    if (!buffer || column >= row_bytes || position >= buffer->size())
+    const qint64 row_bytes = bytes_per_row();
+    const qint64 position = row * row_bytes + column;
+    if (!buffer || row < 0 || column < 0 || column >= row_bytes || position >= buffer->size())
         return -1;
     return position;
+}
+
+qint64 TxtDisplayWidget::offset_at(const QPoint &pos) const
+{
+    if (pos.x() < 0 || pos.y() < 0 || char_width <= 0 || line_height <= 0)
+        return -1;
+    const int row = pos.y() / line_height;
+    const int column = pos.x() / char_width;
+    const qint64 position = row < rows && column < chars_per_row ? page_position(row, column) : -1;
+    return position < 0 ? -1 : *view_start + position;
 }
 
 QString TxtDisplayWidget::cell_text(int row, int column) const
@@ -58,16 +68,16 @@ QString TxtDisplayWidget::cell_text(int row, int column) const
 
 QChar TxtDisplayWidget::cell_char(int row, int column) const
 {
-    const int position = page_position(row, column);
+    const qint64 position = page_position(row, column);
     if (position < 0)
         return QLatin1Char(' ');
-    return QLatin1Char(table->printable[quint8(buffer->at(position))]);
+    return QLatin1Char(table->printable[quint8(buffer->at(int(position)))]);
 }
 
 // The same colours and precedence as the hex view, for the byte the cell shows.
 CellPainter::Mark TxtDisplayWidget::mark(int row, int column) const
 {
-    const int position = page_position(row, column);
+    const qint64 position = page_position(row, column);
     const qint64 offset = position < 0 ? -1 : *view_start + position;
     if (selection && selection->active && selection->contains_byte(offset))
         return CellPainter::Selected;

@@ -27,6 +27,10 @@ public:
     // The character the cell shows: the byte of the hex view's row at the same height.
     QString cell_text(int row, int column) const;
 
+    // The file offset of the byte whose character is under pos, or -1 over a blank cell,
+    // outside the grid or with no page.
+    qint64 offset_at(const QPoint &pos) const;
+
     quint16 chars_per_row = 0;
     quint16 rows = 0;
 
@@ -35,8 +39,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int bytes_per_row() const;
-    int page_position(int row, int column) const;
+    qint64 bytes_per_row() const;
+    qint64 page_position(int row, int column) const;
     QChar cell_char(int row, int column) const;
     CellPainter::Mark mark(int row, int column) const;
 

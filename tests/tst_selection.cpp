@@ -270,6 +270,8 @@ void TestSelection::both_widgets_mark_the_same_bytes_data()
     QTest::newRow("8, text narrower than a row") << 8 << 20;
 }
 
+// The text column marks exactly the bytes of a range; the hex view marks each cell that
+// holds any of them, in the colour of the strongest.
 void TestSelection::both_widgets_mark_the_same_bytes()
 {
     QFETCH(int, bytes_per_column);
@@ -289,17 +291,28 @@ void TestSelection::both_widgets_mark_the_same_bytes()
     const QFontMetrics metrics(view.text.font());
     int selected = 0;
     for (int row = 0; row < 4; ++row) {
-        for (int byte = 0; byte < qMin(row_bytes, text_chars); ++byte) {
-            const int col = byte / bytes_per_column;
-            const Mark in_hex = mark_at(view.hex, hex_image, col * view.hex.column_width,
-                                        row * view.hex.row_height);
-            const Mark in_text =
-                mark_at(view.text, text_image, byte * metrics.horizontalAdvance("0"),
-                        row * metrics.height());
-            QCOMPARE(in_text, in_hex);
-            QCOMPARE(view.text.cell_text(row, byte),
-                     QString(view.hex.tr_table.printable[quint8(row * row_bytes + byte)]));
-            selected += in_hex == Selected;
+        for (int col = 0; col < qMin(8, text_chars / bytes_per_column); ++col) {
+            Mark strongest = Plain;
+            for (int byte = col * bytes_per_column; byte < (col + 1) * bytes_per_column; ++byte) {
+                const Mark in_text =
+                    mark_at(view.text, text_image, byte * metrics.horizontalAdvance("0"),
+                            row * metrics.height());
+                const quint64 offset = quint64(row * row_bytes + byte);
+                const ByteRange *selection = view.hex.selection;
+                const bool in_highlight = offset >= quint64(4 * bytes_per_column - 1) &&
+                                          offset <= quint64(9 * bytes_per_column);
+                QCOMPARE(in_text, selection->first() <= offset && offset <= selection->last()
+                                      ? Selected
+                                      : in_highlight ? Highlighted : Plain);
+                if (in_text == Selected || (in_text == Highlighted && strongest == Plain))
+                    strongest = in_text;
+                QCOMPARE(view.text.cell_text(row, byte),
+                         QString(view.hex.tr_table.printable[quint8(offset)]));
+            }
+            QCOMPARE(mark_at(view.hex, hex_image, col * view.hex.column_width,
+                             row * view.hex.row_height),
+                     strongest);
+            selected += strongest == Selected;
         }
         for (int column = row_bytes; column < text_chars; ++column)
             QCOMPARE(view.text.cell_text(row, column), QString(" "));
