@@ -3,6 +3,8 @@
 
 #include "filedrop.h"
 #include "hexwidget.h"
+#include "navigator.h"
+#include "offsetreadout.h"
 #include "preferences.h"
 #include "readouttext.h"
 #include "structeditor.h"
@@ -65,6 +67,8 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
 
+    statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
+    new Navigator(this, hex_widget);
     auto *file_drop = new FileDrop(this);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
