@@ -32,6 +32,11 @@ bool OffsetReadout::eventFilter(QObject *watched, QEvent *event)
         hovered = nullptr;
         show_offset();
         break;
+    case QEvent::Resize:
+        // A new layout may bring another byte under the pointer; the view lays itself out
+        // only after this filter has seen the event.
+        QMetaObject::invokeMethod(this, "show_offset", Qt::QueuedConnection);
+        break;
     default:
         break;
     }
