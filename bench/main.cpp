@@ -5,8 +5,10 @@
 
 #include "datavisualizer.h"
 #include "floorpainter.h"
+#include "gotooffsetdialog.h"
 #include "hexwidget.h"
 #include "kestrixwindow.h"
+#include "navigator.h"
 #include "parser.h"
 #include "struct.h"
 #include "syntaxhighlighter.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -116,6 +119,18 @@ void heading(const char *title)
     std::fflush(stdout);
 }
 
+// A sparse file of `size` bytes that ends in the bytes of the file at small_path.
+void make_sparse_file(const QString &small_path, const QString &path, qint64 size)
+{
+    QFile small(small_path);
+    small.open(QIODevice::ReadOnly);
+    QFile huge(path);
+    huge.open(QIODevice::WriteOnly);
+    huge.resize(size);
+    huge.seek(size - small.size());
+    huge.write(small.readAll());
+}
+
 // A 1 MiB file of random bytes, and a 64 GiB sparse file that ends in the same MiB, so the
 // last pages of both show the same kind of bytes.
 void make_files(const QString &small_path, const QString &huge_path)
@@ -126,11 +141,8 @@ void make_files(const QString &small_path, const QString &huge_path)
     QFile small(small_path);
     small.open(QIODevice::WriteOnly);
     small.write(bytes);
-    QFile huge(huge_path);
-    huge.open(QIODevice::WriteOnly);
-    huge.resize(huge_size);
-    huge.seek(huge_size - small_size);
-    huge.write(bytes);
+    small.close();
+    make_sparse_file(small_path, huge_path, huge_size);
 }
 
 // The main window at 1920 x 1080, shown and laid out.
@@ -411,6 +423,40 @@ void showing_results_scales_linearly()
            "10^5", fill_times[1] * 1e6 / texts[1].count('\n'), "ns");
 }
 
+// Go to Offset as the user does it: the dialog reads the typed offset, the page moves to it,
+// its byte is selected and both views repaint. The offsets lie in the last MiB, which holds
+// the same random bytes in each file.
+void go_to_offset_does_not_depend_on_size(const QString &small_path, const QString &huge_path,
+                                          const QString &tib_path)
+{
+    heading("6. Go to Offset: size does not matter (read the offset, scroll, select, paint)");
+    const QVector<QPair<QString, qint64>> files = {
+        {small_path, small_size}, {huge_path, huge_size}, {tib_path, qint64(1) << 40}};
+    QVector<std::shared_ptr<KestrixWindow>> windows;
+    QVector<Task> tasks;
+    for (const auto &file : files) {
+        std::shared_ptr<KestrixWindow> window = make_window();
+        window->open_file(file.first);
+        auto *navigator = window->findChild<Navigator *>();
+        navigator->ask_offset();
+        auto *dialog = window->findChild<GoToOffsetDialog *>();
+        auto *edit = dialog->findChild<QLineEdit *>("offset_edit");
+        edit->setText("0x" + QString::number(file.second - 300007, 16));
+        tasks.append([dialog, window] {
+            dialog->accept();
+            repaint_views(window->hex_widget);
+        });
+        windows.append(window);
+    }
+    // Each run starts from the file's first page, with the dialog asking.
+    const QVector<double> times = median_times(tasks, 100, [&](int i) {
+        windows[i]->hex_widget->scroll_to(0);
+        windows[i]->findChild<Navigator *>()->ask_offset();
+    });
+    report("Go to Offset", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
+    report("Go to Offset", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -440,6 +486,9 @@ int main(int argc, char *argv[])
     scrolling_is_paint_bound(small_path, huge_path);
     decoding_scales_linearly();
     showing_results_scales_linearly();
+    const QString tib_path = dir.filePath("tib");
+    make_sparse_file(small_path, tib_path, qint64(1) << 40);
+    go_to_offset_does_not_depend_on_size(small_path, huge_path, tib_path);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;
