@@ -30,6 +30,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,7 @@ using Task = std::function<void()>;
 
 const qint64 small_size = qint64(1) << 20;
 const qint64 huge_size = qint64(64) << 30;
+const qint64 tera_size = qint64(1) << 40;
 int missed = 0;
 
 // The settings store of a fresh folder, so the benchmark neither reads nor changes the
@@ -119,21 +121,9 @@ void heading(const char *title)
     std::fflush(stdout);
 }
 
-// A sparse file of `size` bytes that ends in the bytes of the file at small_path.
-void make_sparse_file(const QString &small_path, const QString &path, qint64 size)
-{
-    QFile small(small_path);
-    small.open(QIODevice::ReadOnly);
-    QFile huge(path);
-    huge.open(QIODevice::WriteOnly);
-    huge.resize(size);
-    huge.seek(size - small.size());
-    huge.write(small.readAll());
-}
-
-// A 1 MiB file of random bytes, and a 64 GiB sparse file that ends in the same MiB, so the
-// last pages of both show the same kind of bytes.
-void make_files(const QString &small_path, const QString &huge_path)
+// A 1 MiB file of random bytes, and sparse files of 64 GiB and 1 TiB that end in the same
+// MiB, so the last pages of all three show the same kind of bytes.
+void make_files(const QString &small_path, const QString &huge_path, const QString &tera_path)
 {
     QByteArray bytes(int(small_size), 0);
     QRandomGenerator random(1);
@@ -141,8 +131,13 @@ void make_files(const QString &small_path, const QString &huge_path)
     QFile small(small_path);
     small.open(QIODevice::WriteOnly);
     small.write(bytes);
-    small.close();
-    make_sparse_file(small_path, huge_path, huge_size);
+    for (const auto &sparse : {qMakePair(huge_path, huge_size), qMakePair(tera_path, tera_size)}) {
+        QFile file(sparse.first);
+        file.open(QIODevice::WriteOnly);
+        file.resize(sparse.second);
+        file.seek(sparse.second - small_size);
+        file.write(bytes);
+    }
 }
 
 // The main window at 1920 x 1080, shown and laid out.
@@ -189,7 +184,8 @@ qint64 peak_viewing(const QString &path)
     return child.readAllStandardOutput().trimmed().toLongLong();
 }
 
-void size_does_not_matter(const QString &small_path, const QString &huge_path)
+void size_does_not_matter(const QString &small_path, const QString &huge_path,
+                          const QString &tera_path)
 {
     heading("1. Size does not matter: open, lay out, jump to the last row, paint");
     const auto window = make_window();
@@ -201,16 +197,21 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path)
             repaint_views(hex);
         };
     };
-    const QVector<double> times = median_times({view(small_path), view(huge_path)}, 40,
-                                               [&](int) { hex->scroll_bar->setValue(0); });
+    const QVector<double> times =
+        median_times({view(small_path), view(huge_path), view(tera_path)}, 40,
+                     [&](int) { hex->scroll_bar->setValue(0); });
     report("time", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
+    report("time", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
 
-    qint64 small_peak = 0, huge_peak = 0;
+    qint64 small_peak = 0, huge_peak = 0, tera_peak = 0;
     for (int i = 0; i < 3; ++i) {
         small_peak += peak_viewing(small_path);
         huge_peak += peak_viewing(huge_path);
+        tera_peak += peak_viewing(tera_path);
     }
     report("peak memory of the process", "1 MiB", small_peak / 3.0, "64 GiB", huge_peak / 3.0,
+           "KiB", 1.1);
+    report("peak memory of the process", "1 MiB", small_peak / 3.0, "1 TiB", tera_peak / 3.0,
            "KiB", 1.1);
 }
 
@@ -259,18 +260,21 @@ QWheelEvent wheel_down(HexWidget *hex)
                        Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
-void scrolling_is_paint_bound(const QString &small_path, const QString &huge_path)
+void scrolling_is_paint_bound(const QString &small_path, const QString &huge_path,
+                              const QString &tera_path)
 {
-    heading("3. Scrolling is paint-bound: one wheel step (read the page, repaint both views)");
-    const auto small_window = make_window();
-    const auto huge_window = make_window();
-    HexWidget *small_hex = small_window->hex_widget;
-    HexWidget *huge_hex = huge_window->hex_widget;
-    small_window->open_file(small_path);
-    huge_window->open_file(huge_path);
-    // Both start 2000 rows before the end, in the same kind of bytes, and step forward.
-    for (HexWidget *hex : {small_hex, huge_hex})
-        hex->scroll_bar->setValue(hex->scroll_bar->maximum() - 2000);
+    heading("3. Scrolling and relayout are paint-bound: a wheel step, a relayout (read the page, "
+            "repaint both views)");
+    std::vector<std::unique_ptr<KestrixWindow>> windows;
+    QVector<HexWidget *> hexes;
+    for (const QString &path : {small_path, huge_path, tera_path}) {
+        windows.push_back(make_window());
+        windows.back()->open_file(path);
+        HexWidget *hex = windows.back()->hex_widget;
+        // All start 2000 rows before the end, in the same kind of bytes, and step forward.
+        hex->scroll_to(hex->last_page_start() - 2000 * hex->bytes_per_row());
+        hexes.append(hex);
+    }
     auto step = [](HexWidget *hex) {
         return [hex] {
             QWheelEvent event = wheel_down(hex);
@@ -278,10 +282,24 @@ void scrolling_is_paint_bound(const QString &small_path, const QString &huge_pat
             repaint_views(hex);
         };
     };
-    const QVector<double> times =
-        median_times({step(small_hex), step(huge_hex), [&] { repaint_views(huge_hex); }}, 300);
+    const QVector<double> times = median_times(
+        {step(hexes[0]), step(hexes[1]), step(hexes[2]), [&] { repaint_views(hexes[1]); }}, 300);
     report("wheel step", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
-    report("64 GiB: wheel step against repaint", "repaint", times[2], "step", times[1], "ms", 1.3);
+    report("wheel step", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
+    report("64 GiB: wheel step against repaint", "repaint", times[3], "step", times[1], "ms", 1.3);
+
+    // The hex view one column narrower and back, each a new row length at the same first byte.
+    auto relayout = [](HexWidget *hex) {
+        const int width = hex->width();
+        return [hex, width] {
+            hex->resize(hex->width() == width ? width - hex->column_width : width, hex->height());
+            repaint_views(hex);
+        };
+    };
+    const QVector<double> relayout_times =
+        median_times({relayout(hexes[0]), relayout(hexes[1]), relayout(hexes[2])}, 300);
+    report("relayout", "1 MiB", relayout_times[0], "64 GiB", relayout_times[1], "ms", 1.2);
+    report("relayout", "1 MiB", relayout_times[0], "1 TiB", relayout_times[2], "ms", 1.2);
 }
 
 // A name for the record of index n. Names hold no digits: a token with a digit in it reads
@@ -427,11 +445,11 @@ void showing_results_scales_linearly()
 // its byte is selected and both views repaint. The offsets lie in the last MiB, which holds
 // the same random bytes in each file.
 void go_to_offset_does_not_depend_on_size(const QString &small_path, const QString &huge_path,
-                                          const QString &tib_path)
+                                          const QString &tera_path)
 {
     heading("6. Go to Offset: size does not matter (read the offset, scroll, select, paint)");
     const QVector<QPair<QString, qint64>> files = {
-        {small_path, small_size}, {huge_path, huge_size}, {tib_path, qint64(1) << 40}};
+        {small_path, small_size}, {huge_path, huge_size}, {tera_path, tera_size}};
     QVector<std::shared_ptr<KestrixWindow>> windows;
     QVector<Task> tasks;
     for (const auto &file : files) {
@@ -477,18 +495,17 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString small_path = dir.filePath("small");
     const QString huge_path = dir.filePath("huge");
-    make_files(small_path, huge_path);
+    const QString tera_path = dir.filePath("tera");
+    make_files(small_path, huge_path, tera_path);
     std::printf("Kestrix benchmarks: medians of many runs; each ratio compares figures of this "
                 "run.\n");
 
-    size_does_not_matter(small_path, huge_path);
+    size_does_not_matter(small_path, huge_path, tera_path);
     painting_close_to_the_floor(small_path);
-    scrolling_is_paint_bound(small_path, huge_path);
+    scrolling_is_paint_bound(small_path, huge_path, tera_path);
     decoding_scales_linearly();
     showing_results_scales_linearly();
-    const QString tib_path = dir.filePath("tib");
-    make_sparse_file(small_path, tib_path, qint64(1) << 40);
-    go_to_offset_does_not_depend_on_size(small_path, huge_path, tib_path);
+    go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

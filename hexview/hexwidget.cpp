@@ -291,9 +291,11 @@ void HexWidget::scroll_changed(int i)
 
 void HexWidget::scroll_to(qint64 first_byte)
 {
-    if (!file)
+    const qint64 start = position.clamp(first_byte);
+    // Drag-scrolling asks every 30 ms, often for the page already shown.
+    if (!file || start == view_start)
         return;
-    view_start = position.clamp(first_byte);
+    view_start = start;
     show_position();
     read_visible();
     update();

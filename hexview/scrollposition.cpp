@@ -25,12 +25,14 @@ void ScrollPosition::set_layout(qint64 file_size, qint64 bytes_per_row, qint64 p
         // Truncated toward zero: a file short of a page by less than a row still gets a
         // second step. Page sizes come from widget sizes, far below the 64-bit range.
         max_row = qMax<qint64>((file_size - row_bytes * page_rows) / row_bytes + 1, 0);
+        // A page of one row would otherwise end past the file, showing nothing.
+        max_row = qMin(max_row, qMax<qint64>(file_size - 1, 0) / row_bytes);
     }
     max_step = int(qMin<qint64>(max_row, INT_MAX));
     edge = 0;
-    // Steps of whole rows, even to within one row, are at most a page long while the file
-    // has no more rows than a page has rows per step. Past that no mapping shows every row,
-    // and the rows skipped between steps go to the middle, away from the file's ends.
+    // Even steps are at most a page apart while each covers no more rows than a page holds.
+    // Past that no mapping of the bar shows every row: the rows it skips then fall between
+    // the steps in the middle of the bar, and the steps at its ends move one row each.
     const qint64 rows_per_step = max_row / INT_MAX + (max_row % INT_MAX != 0);
     if (max_row > INT_MAX && rows_per_step > page_rows)
         edge = edge_steps;
