@@ -71,7 +71,8 @@ void CellPainter::paint_row(QPainter *painter, const QPalette &palette, int row,
         int end = first + 1;
         while (end < marks.size() && marks[end] == marks[first])
             ++end;
-        paint_run(painter, palette, row, first, end, marks[first], run_glyphs);
+        const bool joined = end < marks.size() && marks[end] != Plain;
+        paint_run(painter, palette, row, first, end, marks[first], joined, run_glyphs);
         first = end;
     }
     for (int i : clipped)
@@ -83,15 +84,16 @@ static QColor pen_colour(const QPalette &palette, CellPainter::Mark mark)
     return mark == CellPainter::Plain ? palette.windowText().color() : palette.brightText().color();
 }
 
-// Paints cells first to end - 1, which share their mark.
+// Paints cells first to end - 1, which share their mark; joined when the cell after them
+// is marked too.
 void CellPainter::paint_run(QPainter *painter, const QPalette &palette, int row, int first, int end,
-                            Mark mark, const QVector<quint32> &glyphs) const
+                            Mark mark, bool joined, const QVector<quint32> &glyphs) const
 {
     // Plain cells lie on the widget's own background, which has their colour already.
     if (mark == Selected)
-        fill_run(painter, row, first, end, palette.link());
+        fill_run(painter, row, first, end, joined, palette.link());
     else if (mark == Highlighted)
-        fill_run(painter, row, first, end, palette.highlight());
+        fill_run(painter, row, first, end, joined, palette.highlight());
     painter->setPen(pen_colour(palette, mark));
 
     const int from = first * chars_per_cell;
@@ -102,16 +104,14 @@ void CellPainter::paint_run(QPainter *painter, const QPalette &palette, int row,
     painter->drawGlyphRun(QPointF(0, row * row_height + ascent), run);
 }
 
-void CellPainter::fill_run(QPainter *painter, int row, int first, int end,
+// Marked cells side by side form one band, also where a cell's text is narrower than the
+// cell; the band ends at its last text's edge, as drawing that text would leave it.
+void CellPainter::fill_run(QPainter *painter, int row, int first, int end, bool joined,
                            const QBrush &brush) const
 {
-    const int top = row * row_height;
-    if (fill_width == cell_width) {
-        painter->fillRect(first * cell_width, top, (end - first) * cell_width, row_height, brush);
-        return;
-    }
-    for (int cell = first; cell < end; ++cell)
-        painter->fillRect(cell * cell_width, top, fill_width, row_height, brush);
+    const int left = first * cell_width;
+    const int right = joined ? end * cell_width : (end - 1) * cell_width + fill_width;
+    painter->fillRect(left, row * row_height, right - left, row_height, brush);
 }
 
 // Paints character i of the row on its own, clipped to its cell.

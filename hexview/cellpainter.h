@@ -11,8 +11,9 @@ class QString;
 class QWidget;
 
 // Paints a grid of character cells one row at a time. The picture is the same as drawing
-// each cell's text on its own, clipped to the cell on an opaque background, but a row takes
-// one fill per run of marked cells and one glyph run per run of like cells.
+// each cell's text on its own, clipped to the cell on an opaque background that fills the
+// whole cell where the next one is marked too, but a row takes one fill per run of marked
+// cells and one glyph run per run of like cells.
 class CellPainter
 {
 public:
@@ -31,8 +32,9 @@ private:
     void find_fitting(qreal advance);
     bool fits(QChar c, int slot) const;
     void paint_run(QPainter *painter, const QPalette &palette, int row, int first, int end,
-                   Mark mark, const QVector<quint32> &glyphs) const;
-    void fill_run(QPainter *painter, int row, int first, int end, const QBrush &brush) const;
+                   Mark mark, bool joined, const QVector<quint32> &glyphs) const;
+    void fill_run(QPainter *painter, int row, int first, int end, bool joined,
+                  const QBrush &brush) const;
     void paint_clipped(QPainter *painter, const QPalette &palette, int row, int i,
                        const QVector<quint32> &glyphs, Mark mark) const;
 
@@ -44,8 +46,9 @@ private:
     int cell_width = 0;
     int row_height = 0;
     int chars_per_cell = 1;
-    // The part of a cell its text's background covers: the text's width, cut at the cell's
-    // edge. Narrower than the cell when the font's advance is below its rounded width.
+    // The part of a band's last cell its text's background covers: the text's width, cut at
+    // the cell's edge. Narrower than the cell when the font's advance is below its rounded
+    // width.
     int fill_width = 0;
     qreal ascent = 0;
     quint32 space_glyph = 0;

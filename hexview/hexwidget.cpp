@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <limits>
 #include <new>
+#include <numeric>
 
 HexWidget::HexWidget(QWidget *parent)
     : QWidget(parent), selection(new ByteRange), highlight_range(new ByteRange),
@@ -215,16 +216,23 @@ static void set_horizontal_stretch(QWidget *widget, int stretch)
 }
 
 // A column of n bytes takes 2n + 1 characters here and n in the text column: sharing the
-// width in that ratio gives every byte of a row its character there. Stretch factors stop
-// at 255, so wide columns keep the ratio in smaller numbers, erring towards the text.
+// width in that ratio, (2n + 1) : n with one font, gives every byte of a row its character
+// there. The text column keeps its font when this view's changes, so the shares count each
+// widget's own character width.
 void HexWidget::share_width()
 {
     if (!text_display)
         return;
     const int n = qMax(1, int(bytes_per_column));
-    const int scale = (2 * n + 1 + 254) / 255;
-    set_horizontal_stretch(this, (2 * n + 1) / scale);
-    set_horizontal_stretch(text_display, (n + scale - 1) / scale);
+    int hex_share = (2 * n + 1) * qMax(1, fontMetrics().horizontalAdvance("0"));
+    int text_share = n * qMax(1, text_display->fontMetrics().horizontalAdvance("0"));
+    const int divisor = std::gcd(hex_share, text_share);
+    hex_share /= divisor;
+    text_share /= divisor;
+    // Stretch factors stop at 255: keep the ratio in smaller numbers, erring towards the text.
+    const int scale = (qMax(hex_share, text_share) + 254) / 255;
+    set_horizontal_stretch(this, qMax(1, hex_share / scale));
+    set_horizontal_stretch(text_display, (text_share + scale - 1) / scale);
 }
 
 void HexWidget::relayout()

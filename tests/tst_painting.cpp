@@ -5,10 +5,13 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-// The plain way to paint a cell: its text drawn on its own, on an opaque background.
+// The plain way to paint a cell: its text drawn on its own, on an opaque background, and
+// the whole cell in the background's colour when the next cell is marked too.
 static void draw_cell(QPainter &painter, const QPalette &palette, const QRect &cell,
-                      const QString &text, bool selected, bool highlighted)
+                      const QString &text, bool selected, bool highlighted, bool next_marked)
 {
+    if ((selected || highlighted) && next_marked)
+        painter.fillRect(cell, selected ? palette.link() : palette.highlight());
     if (selected) {
         painter.setBackground(palette.link());
         painter.setPen(palette.brightText().color());
@@ -41,6 +44,12 @@ static QImage reference_hex(const HexWidget &hex)
     const QPalette palette = QApplication::palette(&hex);
     painter.setFont(hex.font());
     painter.setBackgroundMode(Qt::OpaqueMode);
+    const auto marked = [&hex](int col, int row) {
+        return col < hex.columns &&
+               ((hex.selection->active && hex.selection->contains(col, row, hex.view_start)) ||
+                (hex.highlight_range->active &&
+                 hex.highlight_range->contains(col, row, hex.view_start)));
+    };
     int index = 0;
     for (int row = 0; row < hex.rows; ++row) {
         for (int col = 0; col < hex.columns; ++col) {
@@ -49,7 +58,8 @@ static QImage reference_hex(const HexWidget &hex)
             draw_cell(painter, palette, cell, hex.column_text(index),
                       hex.selection->active && hex.selection->contains(col, row, hex.view_start),
                       hex.highlight_range->active &&
-                          hex.highlight_range->contains(col, row, hex.view_start));
+                          hex.highlight_range->contains(col, row, hex.view_start),
+                      marked(col + 1, row));
             index += hex.bytes_per_column;
         }
     }
@@ -69,16 +79,26 @@ static QImage reference_text(const TxtDisplayWidget &text, const HexWidget &hex)
     const QFontMetrics metrics(text.font());
     const int char_width = metrics.horizontalAdvance("0");
     const int row_bytes = hex.columns * hex.bytes_per_column;
+    const auto offset = [&](int column, int row) -> qint64 {
+        const int position = row * row_bytes + column;
+        const bool shown = column < row_bytes && position < hex.visible_bytes.size();
+        return shown ? hex.view_start + position : -1;
+    };
+    const auto selected = [&](int column, int row) {
+        return hex.selection->active && hex.selection->contains_byte(offset(column, row));
+    };
+    const auto highlighted = [&](int column, int row) {
+        return hex.highlight_range->active &&
+               hex.highlight_range->contains_byte(offset(column, row));
+    };
     for (int row = 0; row < text.rows; ++row) {
         for (int column = 0; column < text.chars_per_row; ++column) {
-            const int position = row * row_bytes + column;
-            const bool shown = column < row_bytes && position < hex.visible_bytes.size();
-            const qint64 offset = shown ? hex.view_start + position : -1;
             const QRect cell(char_width * column, metrics.height() * row, char_width,
                              metrics.height());
-            draw_cell(painter, palette, cell, text.cell_text(row, column),
-                      hex.selection->active && hex.selection->contains_byte(offset),
-                      hex.highlight_range->active && hex.highlight_range->contains_byte(offset));
+            const bool next = column + 1 < text.chars_per_row &&
+                              (selected(column + 1, row) || highlighted(column + 1, row));
+            draw_cell(painter, palette, cell, text.cell_text(row, column), selected(column, row),
+                      highlighted(column, row), next);
         }
     }
     painter.end();
@@ -109,6 +129,8 @@ private slots:
     void initTestCase();
     void paint_matches_one_cell_at_a_time_data();
     void paint_matches_one_cell_at_a_time();
+    void marked_cells_form_one_band_data();
+    void marked_cells_form_one_band();
 
 private:
     QTemporaryDir dir;
@@ -127,8 +149,8 @@ void TestPainting::paint_matches_one_cell_at_a_time_data()
     QTest::newRow("1 byte per column") << 1 << 12;
     QTest::newRow("2 bytes per column") << 2 << 12;
     QTest::newRow("8 bytes per column") << 8 << 12;
-    // At this size a column's text is a pixel narrower than the column, so marked columns
-    // are separated by a strip of the plain background.
+    // At this size a column's text is a pixel narrower than the column: the band of marked
+    // columns goes on across that strip, and stops at the last one's text.
     QTest::newRow("text narrower than its column") << 1 << 20;
 }
 
@@ -165,6 +187,49 @@ void TestPainting::paint_matches_one_cell_at_a_time()
     QCOMPARE(first_difference(view.hex.grab().toImage(), reference_hex(view.hex)), QPoint(-1, -1));
     QCOMPARE(first_difference(view.text.grab().toImage(), reference_text(view.text, view.hex)),
              QPoint(-1, -1));
+}
+
+void TestPainting::marked_cells_form_one_band_data()
+{
+    QTest::addColumn<int>("font_size");
+    for (int size = 8; size <= 22; size += 2)
+        QTest::addRow("%d points", size) << size;
+}
+
+// The pixel columns from the left edge of cell first to that of cell last, one pixel below
+// the top of the row, that show the widget's plain background.
+static int plain_columns(QWidget &widget, int cell_width, int first, int last)
+{
+    const QImage image = widget.grab().toImage();
+    const QColor plain = QApplication::palette(&widget).base().color();
+    int count = 0;
+    for (int x = first * cell_width; x <= last * cell_width; ++x)
+        count += image.pixelColor(x, 1) == plain;
+    return count;
+}
+
+// A highlight over cells 2 to 6 of the first row and a selection over cells 7 to 9, in the
+// hex view and in the text column.
+void TestPainting::marked_cells_form_one_band()
+{
+    QFETCH(int, font_size);
+
+    QSettings().setValue("hexview/fontsize", font_size);
+    View view;
+    view.size_to(12, 2, 12);
+    const QString path = dir.filePath("band");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(24, 'M'));
+    file.close();
+    QVERIFY(view.hex.load_file(path));
+    view.hex.highlight(2, 6);
+    view.hex.selection->start_at(7);
+    view.hex.selection->extend_to(9);
+
+    QCOMPARE(plain_columns(view.hex, view.hex.column_width, 2, 9), 0);
+    QCOMPARE(plain_columns(view.text, QFontMetrics(view.text.font()).horizontalAdvance("0"), 2, 9),
+             0);
 }
 
 QTEST_MAIN(TestPainting)

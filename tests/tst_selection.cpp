@@ -1,25 +1,9 @@
+#include "markcolour.h"
 #include "testsettings.h"
 #include "viewfixture.h"
 
 #include <QTimer>
 #include <QtTest>
-
-enum Mark { Plain, Selected, Highlighted, Other };
-Q_DECLARE_METATYPE(Mark)
-
-// What colour a cell was painted in, read from the cell's top-left corner.
-static Mark mark_at(QWidget &widget, const QImage &image, int x, int y)
-{
-    const QPalette palette = QApplication::palette(&widget);
-    const QColor colour = image.pixelColor(x + 1, y + 1);
-    if (colour == palette.link().color())
-        return Selected;
-    if (colour == palette.highlight().color())
-        return Highlighted;
-    if (colour == palette.base().color())
-        return Plain;
-    return Other;
-}
 
 class TestSelection : public QObject
 {
@@ -40,6 +24,8 @@ private slots:
     void selection_wins_over_highlight();
     void both_widgets_mark_the_same_bytes_data();
     void both_widgets_mark_the_same_bytes();
+    void offset_under_the_pointer_data();
+    void offset_under_the_pointer();
 
 private:
     QString make_file(int size);
@@ -320,6 +306,56 @@ void TestSelection::both_widgets_mark_the_same_bytes()
     QVERIFY(selected > 0);
     QCOMPARE(hex_mark(view, 3, 0), Highlighted);
     QCOMPARE(hex_mark(view, 2, 0), Plain);
+}
+
+void TestSelection::offset_under_the_pointer_data()
+{
+    QTest::addColumn<bool>("in_text");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<int>("char_in_cell");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<qint64>("offset");
+
+    // Three bytes per column, eight columns, 52 bytes: the third row holds cell 0 and the
+    // first byte of cell 1.
+    QTest::newRow("first digit") << false << 0 << 0 << 0 << qint64(0);
+    QTest::newRow("second byte's second digit") << false << 1 << 3 << 0 << qint64(4);
+    QTest::newRow("space after the digits") << false << 1 << 6 << 0 << qint64(5);
+    QTest::newRow("last byte of a row") << false << 7 << 5 << 1 << qint64(47);
+    QTest::newRow("last byte of the file") << false << 1 << 0 << 2 << qint64(51);
+    QTest::newRow("blank part of a cell") << false << 1 << 2 << 2 << qint64(-1);
+    QTest::newRow("right of the grid") << false << 8 << 0 << 0 << qint64(-1);
+    QTest::newRow("below the grid") << false << 0 << 0 << 4 << qint64(-1);
+    QTest::newRow("left of the grid") << false << -1 << 0 << 0 << qint64(-1);
+    QTest::newRow("text: a character") << true << 5 << 0 << 1 << qint64(29);
+    QTest::newRow("text: last byte of the file") << true << 3 << 0 << 2 << qint64(51);
+    QTest::newRow("text: past the page") << true << 4 << 0 << 2 << qint64(-1);
+    QTest::newRow("text: past a row's bytes") << true << 24 << 0 << 0 << qint64(-1);
+    QTest::newRow("text: above the grid") << true << 0 << 0 << -1 << qint64(-1);
+}
+
+void TestSelection::offset_under_the_pointer()
+{
+    QFETCH(bool, in_text);
+    QFETCH(int, cell);
+    QFETCH(int, char_in_cell);
+    QFETCH(int, row);
+    QFETCH(qint64, offset);
+
+    QSettings().setValue("hexview/bytes_per_column", 3);
+    View view;
+    view.size_to(8, 4, 30);
+    const int char_width = view.char_width();
+    const QPoint hex_point(cell * view.hex.column_width + char_in_cell * char_width + 1,
+                           row * view.hex.row_height + 1);
+    const QFontMetrics text_metrics(view.text.font());
+    const QPoint text_point(cell * text_metrics.horizontalAdvance("0") + 1,
+                            row * text_metrics.height() + 1);
+    QCOMPARE(view.hex.offset_at(hex_point), qint64(-1));
+    QCOMPARE(view.text.offset_at(text_point), qint64(-1));
+
+    QVERIFY(view.hex.load_file(make_file(52)));
+    QCOMPARE(in_text ? view.text.offset_at(text_point) : view.hex.offset_at(hex_point), offset);
 }
 
 QTEST_MAIN(TestSelection)
