@@ -6,8 +6,7 @@
 
 #include <QHoverEvent>
 
-OffsetReadout::OffsetReadout(HexWidget *hex_widget, TxtDisplayWidget *txt_display,
-                             QWidget *parent)
+OffsetReadout::OffsetReadout(HexWidget *hex_widget, TxtDisplayWidget *txt_display, QWidget *parent)
     : QLabel(parent), hex_widget(hex_widget), txt_display(txt_display)
 {
     setObjectName("offset_label");

@@ -67,17 +67,18 @@ bool FieldPicker::bytes_of(const QTextBlock &line, quint64 *offset, quint64 *siz
     return true;
 }
 
-// A text edit starts a new line at each of these characters, and at a carriage return and
-// line feed pair once.
+// A text edit ends a line at a line feed, a carriage return (once for the pair of both), a
+// paragraph separator, and the marks U+FDD0 and U+FDD1 that it keeps for frames.
 int FieldPicker::line_count(const QString &text)
 {
     int count = 0;
     for (int i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
-        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            continue;
-        count += c == '\n' || c == '\r' || c == QChar::ParagraphSeparator || c == 0xfdd0 ||
-                 c == 0xfdd1;
+        const bool pair = c == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n');
+        const bool ends_line =
+            c == '\n' || c == '\r' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
+        if (ends_line && !pair)
+            ++count;
     }
     return count;
 }

@@ -21,7 +21,8 @@ namespace {
 const qint64 mib = qint64(1) << 20;
 const qint64 gib64 = qint64(64) << 30;
 const qint64 tib = qint64(1) << 40;
-const char *const not_an_offset = "is not an offset: type it in hexadecimal with 0x, or in decimal.";
+const char *const not_an_offset =
+    "is not an offset: type it in hexadecimal with 0x, or in decimal.";
 const char *const past_end = "lies past the end of the file, whose offsets run from 0x0 to ";
 } // namespace
 
@@ -40,13 +41,14 @@ void TestGoToOffset::parse_offset_data()
     QTest::newRow("minus zero") << "-0" << mib << qint64(0) << "";
     QTest::newRow("1 MiB last byte") << "0xFFFFF" << mib << mib - 1 << "";
     QTest::newRow("1 MiB last byte, decimal") << "1048575" << mib << mib - 1 << "";
-    QTest::newRow("1 MiB one past")
-        << "0x100000" << mib << qint64(-1) << "0x100000 " + QString(past_end) + "0xFFFFF (1048575).";
+    QTest::newRow("1 MiB one past") << "0x100000" << mib << qint64(-1)
+                                    << "0x100000 " + QString(past_end) + "0xFFFFF (1048575).";
     QTest::newRow("64 GiB last byte") << "0xFFFFFFFFF" << gib64 << gib64 - 1 << "";
     QTest::newRow("64 GiB one past") << "68719476736" << gib64 << qint64(-1) << past_end;
     QTest::newRow("1 TiB last byte") << "1099511627775" << tib << tib - 1 << "";
     QTest::newRow("1 TiB one past") << "0x10000000000" << tib << qint64(-1) << past_end;
-    QTest::newRow("largest 64-bit signed") << "9223372036854775807" << tib << qint64(-1) << past_end;
+    QTest::newRow("largest 64-bit signed")
+        << "9223372036854775807" << tib << qint64(-1) << past_end;
     QTest::newRow("2^64 - 1") << "0xFFFFFFFFFFFFFFFF" << tib << qint64(-1) << past_end;
     QTest::newRow("2^64") << "18446744073709551616" << tib << qint64(-1) << past_end;
     QTest::newRow("far above 2^64") << "0x1234567890ABCDEF1234" << tib << qint64(-1) << past_end;
@@ -55,8 +57,8 @@ void TestGoToOffset::parse_offset_data()
     QTest::newRow("hex digit without prefix") << "ff" << mib << qint64(-1) << not_an_offset;
     QTest::newRow("space inside") << "12 34" << mib << qint64(-1) << not_an_offset;
     QTest::newRow("plus sign") << "+5" << mib << qint64(-1) << not_an_offset;
-    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("\xd9\xa3") << mib << qint64(-1)
-                                        << not_an_offset;
+    QTest::newRow("Arabic-Indic digit")
+        << QString::fromUtf8("\xd9\xa3") << mib << qint64(-1) << not_an_offset;
     QTest::newRow("-1") << "-1" << mib << qint64(-1) << "An offset cannot be negative.";
     QTest::newRow("-0x10") << "-0x10" << mib << qint64(-1) << "An offset cannot be negative.";
     QTest::newRow("below -2^64") << "-99999999999999999999" << mib << qint64(-1)
@@ -94,8 +96,9 @@ void TestGoToOffset::refusal_keeps_dialog_open()
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(dialog.isVisible());
     QVERIFY(chosen.isEmpty());
-    QCOMPARE(message->text(),
-             QString("100 lies past the end of the file, whose offsets run from 0x0 to 0x63 (99)."));
+    QCOMPARE(
+        message->text(),
+        QString("100 lies past the end of the file, whose offsets run from 0x0 to 0x63 (99)."));
 
     // Asked again, the dialog offers the last text for replacing, without the old message.
     dialog.reject();

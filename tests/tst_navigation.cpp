@@ -120,7 +120,8 @@ void TestNavigation::go_to_offset_data()
     const QString not_an_offset = "\"%1\" is not an offset: type it in hexadecimal with 0x, or in "
                                   "decimal.";
     const QString past_end = "%1 lies past the end of the file, whose offsets run from 0x0 to %2.";
-    const QVector<QPair<QString, qint64>> sizes = {{"1 MiB", mib}, {"64 GiB", gib64}, {"1 TiB", tib}};
+    const QVector<QPair<QString, qint64>> sizes = {
+        {"1 MiB", mib}, {"64 GiB", gib64}, {"1 TiB", tib}};
     for (const auto &size : sizes) {
         const QString last = hex(size.second - 1);
         const QString end = QString("%1 (%2)").arg(last).arg(size.second - 1);
@@ -132,15 +133,17 @@ void TestNavigation::go_to_offset_data()
         row("inside") << "0x2A3B5" << qint64(0x2A3B5) << "";
         row("last byte") << last << size.second - 1 << "";
         row("one past") << QString::number(size.second) << qint64(-1)
-                         << past_end.arg(size.second).arg(end);
+                        << past_end.arg(size.second).arg(end);
         row("0x alone") << "0x" << qint64(-1) << not_an_offset.arg("0x");
         row("-1") << "-1" << qint64(-1) << "An offset cannot be negative.";
         row("12abc") << "12abc" << qint64(-1) << not_an_offset.arg("12abc");
         row("above 2^64") << "18446744073709551617" << qint64(-1)
-                           << past_end.arg("18446744073709551617").arg(end);
+                          << past_end.arg("18446744073709551617").arg(end);
     }
-    QTest::newRow("64 GiB, far inside") << "64 GiB" << "0x2A3B5C7AB" << qint64(0x2A3B5C7AB) << "";
-    QTest::newRow("1 TiB, far inside") << "1 TiB" << "0xFA3B5C7AB1" << qint64(0xFA3B5C7AB1) << "";
+    QTest::newRow("64 GiB, far inside") << "64 GiB"
+                                        << "0x2A3B5C7AB" << qint64(0x2A3B5C7AB) << "";
+    QTest::newRow("1 TiB, far inside") << "1 TiB"
+                                       << "0xFA3B5C7AB1" << qint64(0xFA3B5C7AB1) << "";
 }
 
 void TestNavigation::go_to_offset()
@@ -175,8 +178,8 @@ void TestNavigation::go_to_offset()
     const qint64 page = qMin(row_start, hex->last_page_start());
     QCOMPARE(w.place(), QString("page at %1, selected %2-%2").arg(page).arg(offset));
     QVERIFY(offset - page < qint64(hex->rows) * hex->bytes_per_row());
-    QCOMPARE(hex->visible_bytes.size(), int(qMin<qint64>(hex->rows * hex->bytes_per_row(),
-                                                         hex->file->size() - page)));
+    QCOMPARE(hex->visible_bytes.size(),
+             int(qMin<qint64>(hex->rows * hex->bytes_per_row(), hex->file->size() - page)));
 }
 
 void TestNavigation::go_to_needs_a_file()

@@ -57,7 +57,8 @@ public:
             search.start("xdotool", {"search", "--onlyvisible", "--name",
                                      "^" + QRegularExpression::escape(title) + "$"});
             search.waitForFinished();
-            window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
+            window =
+                QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
             if (window.isEmpty())
                 QTest::qWait(100);
         }
