@@ -26,9 +26,6 @@ public:
     // line shows none.
     static bool bytes_of(const QTextBlock &line, quint64 *offset, quint64 *size);
 
-    // How many lines a text edit makes of text, which ends with a line feed.
-    static int line_count(const QString &text);
-
 signals:
     // offset counts from the structure's first byte; size is at least 1.
     void field_clicked(quint64 offset, quint64 size);
@@ -40,6 +37,8 @@ private:
     void mark_struct(const Struct *structure, unsigned int indent, quint64 offset,
                      QTextBlock *line);
     static void mark(QTextBlock *line, int count, quint64 offset, quint64 size);
+    // How many lines a text edit makes of text, which ends with a line feed.
+    static int line_count(const QString &text);
 
     QTextEdit *text_edit;
 };
