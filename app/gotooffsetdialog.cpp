@@ -3,6 +3,8 @@
 
 #include "readouttext.h"
 
+#include <QLayout>
+
 GoToOffsetDialog::GoToOffsetDialog(QWidget *parent) : QDialog(parent), ui(new Ui::GoToOffsetDialog)
 {
     ui->setupUi(this);
@@ -28,6 +30,8 @@ void GoToOffsetDialog::accept()
     const QString refusal = parse_offset(ui->offset_edit->text(), file_size, &offset);
     if (!refusal.isEmpty()) {
         ui->message_label->setText(refusal);
+        // The message wraps; the dialog grows to show all of its lines.
+        resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
         return;
     }
     QDialog::accept();

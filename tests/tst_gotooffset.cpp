@@ -99,6 +99,8 @@ void TestGoToOffset::refusal_keeps_dialog_open()
     QCOMPARE(
         message->text(),
         QString("100 lies past the end of the file, whose offsets run from 0x0 to 0x63 (99)."));
+    // Every line of the wrapped message shows.
+    QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
 
     // Asked again, the dialog offers the last text for replacing, without the old message.
     dialog.reject();
