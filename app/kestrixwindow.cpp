@@ -1,8 +1,12 @@
 #include "kestrixwindow.h"
 #include "ui_kestrixwindow.h"
 
+#include "filedrop.h"
 #include "hexwidget.h"
+#include "navigator.h"
+#include "offsetreadout.h"
 #include "preferences.h"
+#include "readouttext.h"
 #include "structeditor.h"
 #include "txtdisplaywidget.h"
 
@@ -20,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <memory>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
 {
@@ -62,6 +67,11 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
+
+    statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
+    new Navigator(this, hex_widget);
+    auto *file_drop = new FileDrop(this);
+    connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
 
 KestrixWindow::~KestrixWindow()
@@ -257,11 +267,6 @@ void KestrixWindow::build_recent_menu()
     }
 }
 
-static QString hex_offset(quint64 offset)
-{
-    return "0x" + QString::number(offset, 16).toUpper();
-}
-
 void KestrixWindow::show_selection()
 {
     const ByteRange *selection = hex_widget->selection;
@@ -272,7 +277,16 @@ void KestrixWindow::show_selection()
     // Only bytes inside the file are marked, so the label counts only those.
     const quint64 last = qMin(selection->last(), selection->size - 1);
     const quint64 length = last - selection->first() + 1;
-    selection_label->setText(tr("Selection: %1-%2 (%3)")
-                                 .arg(hex_offset(selection->first()), hex_offset(last),
-                                      length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length)));
+    QString text = tr("Selection: %1-%2 (%3)")
+                       .arg(hex_offset(selection->first()), hex_offset(last),
+                            length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length));
+    if (length <= 8) {
+        const std::unique_ptr<char[]> bytes(
+            hex_widget->read_bytes(qint64(selection->first()), qint64(length)));
+        const QString values =
+            bytes ? byte_values(QByteArray(bytes.get(), int(length))) : QString();
+        if (!values.isEmpty())
+            text += ", " + values;
+    }
+    selection_label->setText(text);
 }

@@ -6,8 +6,10 @@
 #include "datahighlighter.h"
 #include "datavisualizer.h"
 #include "floorpainter.h"
+#include "gotooffsetdialog.h"
 #include "hexwidget.h"
 #include "kestrixwindow.h"
+#include "navigator.h"
 #include "parser.h"
 #include "struct.h"
 #include "syntaxhighlighter.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -565,6 +568,40 @@ void dump_json_keeps_pace()
            peak_dumping({"--json", field, no_data}), "KiB", 1.3);
 }
 
+// Go to Offset as the user does it: the dialog reads the typed offset, the page moves to it,
+// its byte is selected and both views repaint. The offsets lie in the last MiB, which holds
+// the same random bytes in each file.
+void go_to_offset_does_not_depend_on_size(const QString &small_path, const QString &huge_path,
+                                          const QString &tera_path)
+{
+    heading("8. Go to Offset: size does not matter (read the offset, scroll, select, paint)");
+    const QVector<QPair<QString, qint64>> files = {
+        {small_path, small_size}, {huge_path, huge_size}, {tera_path, tera_size}};
+    QVector<std::shared_ptr<KestrixWindow>> windows;
+    QVector<Task> tasks;
+    for (const auto &file : files) {
+        std::shared_ptr<KestrixWindow> window = make_window();
+        window->open_file(file.first);
+        auto *navigator = window->findChild<Navigator *>();
+        navigator->ask_offset();
+        auto *dialog = window->findChild<GoToOffsetDialog *>();
+        auto *edit = dialog->findChild<QLineEdit *>("offset_edit");
+        edit->setText("0x" + QString::number(file.second - 300007, 16));
+        tasks.append([dialog, window] {
+            dialog->accept();
+            repaint_views(window->hex_widget);
+        });
+        windows.append(window);
+    }
+    // Each run starts from the file's first page, with the dialog asking.
+    const QVector<double> times = median_times(tasks, 100, [&](int i) {
+        windows[i]->hex_widget->scroll_to(0);
+        windows[i]->findChild<Navigator *>()->ask_offset();
+    });
+    report("Go to Offset", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
+    report("Go to Offset", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -599,6 +636,7 @@ int main(int argc, char *argv[])
     showing_results_scales_linearly();
     long_lines_stay_linear();
     dump_json_keeps_pace();
+    go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

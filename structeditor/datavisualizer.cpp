@@ -2,6 +2,7 @@
 #include "ui_datavisualizer.h"
 
 #include "datahighlighter.h"
+#include "fieldpicker.h"
 #include "struct.h"
 
 DataVisualizer::DataVisualizer(QWidget *parent) : QDialog(parent), ui(new Ui::DataVisualizer)
@@ -9,6 +10,7 @@ DataVisualizer::DataVisualizer(QWidget *parent) : QDialog(parent), ui(new Ui::Da
     ui->setupUi(this);
     ui->status_panel->setPlainText(QStringLiteral("test"));
     highlighter = new DataHighlighter(ui->text_display->document());
+    field_picker = new FieldPicker(ui->text_display);
     connect(ui->buttonBox, SIGNAL(accepted()), this, SLOT(close()));
 }
 
@@ -23,4 +25,5 @@ void DataVisualizer::set_struct(Struct *tree)
     delete current_struct;
     current_struct = tree;
     ui->text_display->setText(current_struct->to_string(0));
+    field_picker->mark_lines(current_struct);
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class DataHighlighter;
+class FieldPicker;
 class Struct;
 
 namespace Ui {
@@ -21,6 +22,9 @@ public:
 
     // Takes ownership of `tree`, releases the one shown before and shows the new text.
     void set_struct(Struct *tree);
+
+    // Tells the bytes of a clicked line of the text.
+    FieldPicker *field_picker;
 
 private:
     Ui::DataVisualizer *ui;

@@ -2,14 +2,18 @@
 #include "ui_structeditor.h"
 
 #include "datavisualizer.h"
+#include "fieldpicker.h"
 #include "hexwidget.h"
+#include "pagejump.h"
 #include "parser.h"
 #include "parserexception.h"
 #include "struct.h"
 #include "syntaxhighlighter.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -57,9 +61,13 @@ void StructEditor::apply_struct()
         tree->set_data(bytes.get());
         bytes.reset();
 
-        if (!visualizer)
+        if (!visualizer) {
             visualizer = new DataVisualizer(this);
+            connect(visualizer->field_picker, &FieldPicker::field_clicked, this,
+                    &StructEditor::select_field);
+        }
         visualizer->set_struct(tree.release());
+        shown_start = start;
         visualizer->show();
         highlight_struct(start, size);
     } catch (const RDParser::ParserException &exception) {
@@ -76,22 +84,50 @@ void StructEditor::close_and_apply()
     close();
 }
 
+// The part of the size bytes from start on that lies at or after the file's start, as
+// its first byte and its length; false when no byte is left.
+static bool from_file_start(qint64 start, quint64 size, quint64 *first, quint64 *length)
+{
+    *first = quint64(start);
+    *length = size;
+    if (start < 0) {
+        const quint64 before = quint64(0) - quint64(start);
+        *length = size > before ? size - before : 0;
+        *first = 0;
+    }
+    return *length > 0;
+}
+
 // Marks the bytes of the file that the structure covers. Bytes before the file's start are
 // left out; when no byte is left (an empty structure, or one wholly before the start) the
 // old highlight goes, since start + size - 1 would wrap around and mark nearly everything.
 void StructEditor::highlight_struct(qint64 start, quint64 size)
 {
-    quint64 first = quint64(start);
-    if (start < 0) {
-        const quint64 before = quint64(0) - quint64(start);
-        size = size > before ? size - before : 0;
-        first = 0;
-    }
-    if (size == 0) {
+    quint64 first = 0;
+    quint64 length = 0;
+    if (!from_file_start(start, size, &first, &length)) {
         hex_widget->reset_highlight();
         return;
     }
-    emit struct_applied(first, first + size - 1);
+    emit struct_applied(first, first + length - 1);
+}
+
+// Selects the bytes of a clicked line of the visualizer, offset bytes after the start of
+// the structure on display, and scrolls to them unless their first byte is on screen.
+void StructEditor::select_field(quint64 offset, quint64 size)
+{
+    const qint64 last_offset = std::numeric_limits<qint64>::max();
+    if (!hex_widget->file || offset > quint64(last_offset - qMax<qint64>(shown_start, 0)))
+        return;
+    quint64 first = 0;
+    quint64 length = 0;
+    if (!from_file_start(shown_start + qint64(offset), size, &first, &length) ||
+        first >= quint64(hex_widget->file->size()))
+        return;
+    const qint64 last = qint64(first + qMin(length - 1, quint64(last_offset) - first));
+    hex_widget->select_bytes(qint64(first), last);
+    if (!on_page(hex_widget, qint64(first)))
+        scroll_to_row_of(hex_widget, qint64(first));
 }
 
 void StructEditor::show_too_large(quint64 size)

@@ -31,6 +31,7 @@ public slots:
 
 private:
     void highlight_struct(qint64 start, quint64 size);
+    void select_field(quint64 offset, quint64 size);
     void show_too_large(quint64 size);
     void show_error(const QString &title, const QString &text);
 
@@ -39,6 +40,8 @@ private:
     DataVisualizer *visualizer = nullptr;
     QMessageBox *error_box;
     HexWidget *hex_widget;
+    // The start offset of the structure the visualizer shows.
+    qint64 shown_start = 0;
 };
 
 #endif // STRUCTEDITOR_H

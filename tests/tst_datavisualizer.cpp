@@ -1,4 +1,5 @@
 #include "datavisualizer.h"
+#include "fieldpicker.h"
 #include "parser.h"
 #include "struct.h"
 #include "structeditor.h"
@@ -10,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -37,9 +39,13 @@ private slots:
     void ok_hides();
     void recolours_edited_text();
     void text_panes_break_long_lines_anywhere();
+    void lines_show_their_bytes();
+    void click_tells_the_bytes();
+    void edited_lines_tell_nothing();
 
 private:
     static Struct *parsed(const QString &description, const char *bytes);
+    static QStringList bytes_of_lines(QTextEdit *text_display);
 };
 
 Struct *TestDataVisualizer::parsed(const QString &description, const char *bytes)
@@ -153,6 +159,101 @@ void TestDataVisualizer::text_panes_break_long_lines_anywhere()
         QVERIFY(long_line.layout()->lineCount() > 1000);
         QCOMPARE(long_line.next().layout()->lineCount(), 1);
     }
+}
+
+// Each line of the text as "text = offset+size", or "text = -" for a line that tells nothing.
+QStringList TestDataVisualizer::bytes_of_lines(QTextEdit *text_display)
+{
+    QStringList lines;
+    for (QTextBlock line = text_display->document()->begin(); line.isValid(); line = line.next()) {
+        quint64 offset = 0;
+        quint64 size = 0;
+        const bool shows = FieldPicker::bytes_of(line, &offset, &size);
+        lines << line.text() + " = " + (shows ? QString("%1+%2").arg(offset).arg(size) : "-");
+    }
+    return lines;
+}
+
+// A nested structure, a field of size 0, and values that break their lines in each way a
+// text edit knows: a lone carriage return, a carriage return and line feed pair, a
+// paragraph separator.
+static const char nested[] = "struct {\nuint(1) aa;\nstruct {\nuint(2) bb;\nstring[6] text;\n"
+                             "uint() none;\n} mid;\nuint(1) ee;\n} top;";
+static const char nested_bytes[] = "A\rB\r\n\xe2\x80\xa9zE";
+
+void TestDataVisualizer::lines_show_their_bytes()
+{
+    DataVisualizer visualizer(nullptr);
+    auto *text_display = visualizer.findChild<QTextEdit *>("text_display");
+    visualizer.set_struct(parsed(nested, nested_bytes));
+    QCOMPARE(bytes_of_lines(text_display),
+             QStringList({"top { = 0+10", " aa: A; = 0+1", " mid { = 1+8", "   bb:  = 1+2",
+                          "B; = 1+2", "   text: \" = 3+6", " = 3+6", "z\"; = 3+6",
+                          "   none: ; = -", " }; = -", " ee: E; = 9+1", "}; = -", " = -"}));
+}
+
+void TestDataVisualizer::click_tells_the_bytes()
+{
+    DataVisualizer visualizer(nullptr);
+    auto *text_display = visualizer.findChild<QTextEdit *>("text_display");
+    visualizer.set_struct(parsed(nested, nested_bytes));
+    visualizer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&visualizer));
+    QSignalSpy clicked(visualizer.field_picker, &FieldPicker::field_clicked);
+    auto click_line = [&](int number) {
+        QTextCursor cursor(text_display->document()->findBlockByNumber(number));
+        QTest::mouseClick(text_display->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          text_display->cursorRect(cursor).center());
+    };
+
+    click_line(10);
+    click_line(2);
+    click_line(0);
+    click_line(7);
+    QCOMPARE(clicked.size(), 4);
+    QCOMPARE(clicked.at(0), QVariantList({quint64(9), quint64(1)}));
+    QCOMPARE(clicked.at(1), QVariantList({quint64(1), quint64(8)}));
+    QCOMPARE(clicked.at(2), QVariantList({quint64(0), quint64(10)}));
+    QCOMPARE(clicked.at(3), QVariantList({quint64(3), quint64(6)}));
+
+    click_line(8);
+    click_line(9);
+    QTest::mouseClick(text_display->viewport(), Qt::RightButton, Qt::NoModifier,
+                      text_display->cursorRect(QTextCursor(text_display->document()->begin()))
+                          .center());
+    QCOMPARE(clicked.size(), 4);
+}
+
+void TestDataVisualizer::edited_lines_tell_nothing()
+{
+    DataVisualizer visualizer(nullptr);
+    auto *text_display = visualizer.findChild<QTextEdit *>("text_display");
+    visualizer.set_struct(parsed(nested, nested_bytes));
+    QTextDocument *document = text_display->document();
+
+    // A new line after "aa": the lines below keep their bytes.
+    QTextCursor cursor(document->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText("\n");
+    // Typing into the first line of "bb", and joining its second line to it.
+    cursor = QTextCursor(document->findBlockByNumber(4));
+    cursor.insertText("x");
+    cursor = QTextCursor(document->findBlockByNumber(5));
+    cursor.deletePreviousChar();
+    // A character typed and taken back leaves the line as it was.
+    cursor = QTextCursor(document->findBlockByNumber(9));
+    cursor.insertText("y");
+    cursor.deletePreviousChar();
+
+    QCOMPARE(bytes_of_lines(text_display),
+             QStringList({"top { = 0+10", " aa: A; = 0+1", " = -", " mid { = 1+8",
+                          "x   bb: B; = -", "   text: \" = 3+6", " = 3+6", "z\"; = 3+6",
+                          "   none: ; = -", " }; = -", " ee: E; = 9+1", "}; = -", " = -"}));
+
+    // The next tree marks every line afresh.
+    visualizer.set_struct(parsed("struct {\nuint(2) id;\n} rec;", "AB"));
+    QCOMPARE(bytes_of_lines(text_display),
+             QStringList({"rec { = 0+2", " id: AB; = 0+2", "}; = -", " = -"}));
 }
 
 QTEST_MAIN(TestDataVisualizer)

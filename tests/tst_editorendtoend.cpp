@@ -1,11 +1,8 @@
 #include <QCoreApplication>
-#include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "xsession.h"
 
 // Drives the real program on a virtual X display as a user would: Ctrl+E, typing a
 // description, applying it. A screenshot of the desktop is left beside the test binary.
@@ -23,28 +20,23 @@ private slots:
 
 private:
     void start_kestrix(const QStringList &arguments);
-    QString wait_for_window(const QString &title);
-    void xdotool(const QStringList &arguments);
+    QString wait_for_window(const QString &title) { return x.wait_for_window(title); }
+    void xdotool(const QStringList &arguments) { QVERIFY(x.xdotool(arguments)); }
     void save_screenshot(const QString &name);
 
-    QProcess xvfb;
-    QString display;
+    XSession x;
     QTemporaryDir dir;
     QProcess *kestrix = nullptr;
 };
 
 void TestEditorEndToEnd::initTestCase()
 {
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    QVERIFY2(xvfb.waitForStarted(), "Xvfb is not installed");
-    QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 20000);
-    display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+    QVERIFY2(x.start(), "Xvfb is not installed or did not start");
 }
 
 void TestEditorEndToEnd::cleanupTestCase()
 {
-    xvfb.terminate();
-    xvfb.waitForFinished();
+    x.stop();
 }
 
 void TestEditorEndToEnd::init()
@@ -61,61 +53,12 @@ void TestEditorEndToEnd::cleanup()
 
 void TestEditorEndToEnd::start_kestrix(const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    kestrix->setProcessEnvironment(environment);
-    kestrix->start(KESTRIX_BINARY, arguments);
-    QVERIFY(kestrix->waitForStarted());
-}
-
-// The id of the shown window with exactly this title, once it is there; empty after 20 s.
-QString TestEditorEndToEnd::wait_for_window(const QString &title)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    QString window;
-    for (int tries = 0; tries < 200 && window.isEmpty(); ++tries) {
-        QProcess search;
-        search.setProcessEnvironment(environment);
-        search.start("xdotool", {"search", "--onlyvisible", "--name",
-                                 "^" + QRegularExpression::escape(title) + "$"});
-        search.waitForFinished();
-        window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
-        if (window.isEmpty())
-            QTest::qWait(100);
-    }
-    return window;
-}
-
-void TestEditorEndToEnd::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    process.setProcessEnvironment(environment);
-    process.start("xdotool", arguments);
-    QVERIFY2(process.waitForFinished(20000), "xdotool did not finish");
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(x.start_kestrix(kestrix, arguments, dir.filePath("config")));
 }
 
 void TestEditorEndToEnd::save_screenshot(const QString &name)
 {
-    Display *x = XOpenDisplay(display.toLatin1().constData());
-    QVERIFY(x);
-    const Window root = DefaultRootWindow(x);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(x, root, &attributes);
-    XImage *shot = XGetImage(x, root, 0, 0, uint(attributes.width), uint(attributes.height),
-                             AllPlanes, ZPixmap);
-    QVERIFY(shot);
-    const QImage image(reinterpret_cast<const uchar *>(shot->data), shot->width, shot->height,
-                       shot->bytes_per_line, QImage::Format_RGB32);
-    const bool saved = image.save(QCoreApplication::applicationDirPath() + "/" + name);
-    XDestroyImage(shot);
-    XCloseDisplay(x);
-    QVERIFY(saved);
+    QVERIFY(x.screenshot().save(QCoreApplication::applicationDirPath() + "/" + name));
 }
 
 void TestEditorEndToEnd::refused_without_file()

@@ -1,8 +1,7 @@
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <X11/Xlib.h>
+#include "xsession.h"
 
 // Starts the real program on a virtual X display and closes its window the way a window
 // manager's close button does.
@@ -16,54 +15,35 @@ private slots:
     void starts_on_first_argument_and_closes();
 
 private:
-    QString window_of_title(const QString &title);
     void ask_to_close(const QString &window);
 
-    QProcess xvfb;
-    QString display;
+    XSession x;
     QTemporaryDir dir;
 };
 
 void TestEndToEnd::initTestCase()
 {
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    QVERIFY2(xvfb.waitForStarted(), "Xvfb is not installed");
-    QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 20000);
-    display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+    QVERIFY2(x.start(), "Xvfb is not installed or did not start");
 }
 
 void TestEndToEnd::cleanupTestCase()
 {
-    xvfb.terminate();
-    xvfb.waitForFinished();
-}
-
-QString TestEndToEnd::window_of_title(const QString &title)
-{
-    QProcess search;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    search.setProcessEnvironment(environment);
-    // Only a mapped window answers the close request the way a user's click does.
-    search.start("xdotool", {"search", "--onlyvisible", "--name",
-                             "^" + QRegularExpression::escape(title) + "$"});
-    search.waitForFinished();
-    return QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
+    x.stop();
 }
 
 void TestEndToEnd::ask_to_close(const QString &window)
 {
-    Display *x = XOpenDisplay(display.toLatin1().constData());
-    QVERIFY(x);
+    Display *display = XOpenDisplay(x.display.toLatin1().constData());
+    QVERIFY(display);
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window.toULong();
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
-    XCloseDisplay(x);
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
 }
 
 void TestEndToEnd::starts_on_first_argument_and_closes()
@@ -71,16 +51,11 @@ void TestEndToEnd::starts_on_first_argument_and_closes()
     const QString first = dir.filePath("first");
     const QString second = dir.filePath("second");
     QProcess kestrix;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    kestrix.setProcessEnvironment(environment);
-    kestrix.start(KESTRIX_BINARY, {first, second});
-    QVERIFY(kestrix.waitForStarted());
+    QVERIFY(x.start_kestrix(&kestrix, {first, second}, dir.filePath("config")));
 
-    QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = window_of_title("Kestrix v1.0")).isEmpty(), 20000);
+    // Only a mapped window answers the close request the way a user's click does.
+    const QString window = x.wait_for_window("Kestrix v1.0");
+    QVERIFY(!window.isEmpty());
     // A missing path is created by opening it: only the first argument was opened.
     QVERIFY(QFile::exists(first));
     QVERIFY(!QFile::exists(second));

@@ -158,8 +158,9 @@ void TestGrid::marks_follow_the_drawn_grid()
     QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, digits + QPoint(1, 0));
     check_marks(Selected);
     const QString hex_byte = QString::number(byte, 16).toUpper();
-    QCOMPARE(window.statusBar()->findChild<QLabel *>("selection_label")->text(),
-             QString("Selection: 0x%1-0x%1 (1 byte)").arg(hex_byte));
+    // The label goes on with the byte's values.
+    QVERIFY(window.statusBar()->findChild<QLabel *>("selection_label")->text().startsWith(
+        QString("Selection: 0x%1-0x%1 (1 byte), LE ").arg(hex_byte)));
 }
 
 QTEST_MAIN(TestGrid)

@@ -6,6 +6,8 @@
 #include "txtdisplaywidget.h"
 
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -30,6 +32,8 @@ private slots:
     void menus();
     void starts_with_empty_view();
     void status_bar_shows_selection();
+    void selection_values_data();
+    void selection_values();
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
@@ -57,10 +61,13 @@ private slots:
     void command_line_name_bytes();
     void help_and_version_create_nothing_data();
     void help_and_version_create_nothing();
+    void dropped_file_opens_and_is_recent();
+    void dropped_text_does_nothing();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes = "data");
     QStringList recent_entries(KestrixWindow &window);
+    static bool drop(KestrixWindow &window, QMimeData *data);
 
     QTemporaryDir dir;
 };
@@ -80,6 +87,19 @@ QStringList TestKestrixWindow::recent_entries(KestrixWindow &window)
     for (QAction *action : window.findChild<QMenu *>("menuOpen_Recent")->actions())
         entries << action->text() + " = " + action->data().toString();
     return entries;
+}
+
+// Drags data over the window and drops it there; true when the window took the drag.
+bool TestKestrixWindow::drop(KestrixWindow &window, QMimeData *data)
+{
+    const QPoint centre = window.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(centre, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
 }
 
 void TestKestrixWindow::initTestCase()
@@ -192,6 +212,53 @@ void TestKestrixWindow::status_bar_shows_selection()
 
     QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(label->text().isEmpty());
+}
+
+void TestKestrixWindow::selection_values_data()
+{
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<quint64>("end");
+    QTest::addColumn<QString>("label");
+
+    // The file holds the bytes 0x00 to 0x63, each its own offset.
+    QTest::newRow("1 byte") << quint64(0x12) << quint64(0x12)
+                            << "Selection: 0x12-0x12 (1 byte), LE 18, BE 18";
+    QTest::newRow("2 bytes") << quint64(0x10) << quint64(0x11)
+                             << "Selection: 0x10-0x11 (2 bytes), LE 4368, BE 4113";
+    QTest::newRow("4 bytes, dragged backwards")
+        << quint64(0x23) << quint64(0x20)
+        << "Selection: 0x20-0x23 (4 bytes), LE 589439264, BE 539042339";
+    QTest::newRow("8 bytes") << quint64(0x18) << quint64(0x1F)
+                             << "Selection: 0x18-0x1F (8 bytes), LE 2242261671028070680, "
+                                "BE 1736447835066146335";
+    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12)
+                             << "Selection: 0x10-0x12 (3 bytes)";
+    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18)
+                             << "Selection: 0x10-0x18 (9 bytes)";
+    // Only the bytes inside the file count, for the values as for the length.
+    QTest::newRow("running past the end") << quint64(0x60) << quint64(0x6F)
+                                          << "Selection: 0x60-0x63 (4 bytes), LE 1667391840, "
+                                             "BE 1616994915";
+    QTest::newRow("wholly past the end") << quint64(0x64) << quint64(0x65) << "";
+}
+
+void TestKestrixWindow::selection_values()
+{
+    QFETCH(quint64, start);
+    QFETCH(quint64, end);
+    QFETCH(QString, label);
+
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += char(i);
+    KestrixWindow window;
+    window.open_file(make_file("values", bytes));
+    HexWidget *hex = window.hex_widget;
+    hex->selection->start = start;
+    hex->selection->end = end;
+    hex->selection->active = true;
+    hex->update();
+    QCOMPARE(window.statusBar()->findChild<QLabel *>("selection_label")->text(), label);
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
@@ -639,6 +706,37 @@ void TestKestrixWindow::help_and_version_create_nothing()
     QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrix.exitCode(), 0);
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestKestrixWindow::dropped_file_opens_and_is_recent()
+{
+    const QString path = make_file("dropped", "dropped bytes");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    QMimeData data;
+    data.setUrls({QUrl("https://example.org/page"), QUrl::fromLocalFile(path)});
+    QVERIFY(drop(window, &data));
+    QVERIFY(window.hex_widget->file);
+    QCOMPARE(window.hex_widget->file->fileName(), path);
+    QCOMPARE(recent_entries(window), QStringList({"&1 " + path + " = " + path}));
+}
+
+void TestKestrixWindow::dropped_text_does_nothing()
+{
+    const QString path = make_file("open", "bytes");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    window.open_file(path);
+    QMimeData text;
+    text.setText(make_file("named in text"));
+    QVERIFY(!drop(window, &text));
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/file.bin")});
+    QVERIFY(!drop(window, &remote));
+    QCOMPARE(window.hex_widget->file->fileName(), path);
+    QCOMPARE(recent_entries(window).size(), 1);
 }
 
 QTEST_MAIN(TestKestrixWindow)

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void hostile_input_data();
     void hostile_input();
     void not_enough_memory();
+    void clicked_line_selects_its_bytes();
 
 private:
     void set_input(const QString &description, const QString &offset);
@@ -467,6 +469,69 @@ void TestStructEditor::not_enough_memory()
              QString("The structure covers 400000000 bytes, which is too large to apply."));
     boxes.first()->close();
     QCOMPARE(visualizer_text(), shown);
+}
+
+// A click on a line of the visualizer selects the bytes the line shows and scrolls to them
+// when they are off screen; the structure's highlight stays.
+void TestStructEditor::clicked_line_selects_its_bytes()
+{
+    QByteArray bytes(4096, 0);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 26);
+    QFile file(dir.filePath("letters"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(hex->load_file(file.fileName()));
+    view->size_to(16, 4);
+    QCOMPARE(hex->bytes_per_row(), qint64(16));
+
+    set_input("struct {\nuint(4) aa;\nstruct {\nuint(2) bb;\nstring[100] text;\nuint() none;\n"
+              "} mid;\nuint(1) ee;\n} top;",
+              "1000");
+    click(QDialogButtonBox::Apply);
+    auto *text_display = editor->findChild<DataVisualizer *>()->findChild<QTextEdit *>();
+    QVERIFY(QTest::qWaitForWindowExposed(text_display));
+    auto click_line = [&](int number) {
+        const QTextCursor line(text_display->document()->findBlockByNumber(number));
+        QTest::mouseClick(text_display->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          text_display->cursorRect(line).center());
+    };
+    auto selected = [&] {
+        return QString("%1-%2 %3 at %4")
+            .arg(hex->selection->first())
+            .arg(hex->selection->last())
+            .arg(hex->selection->active ? "active" : "inactive")
+            .arg(hex->view_start);
+    };
+    QCOMPARE(hex->view_start, qint64(0));
+
+    click_line(7); // ee, off screen: its row comes to the top
+    QCOMPARE(selected(), QString("1106-1106 active at 1104"));
+    click_line(1); // aa, off screen above
+    QCOMPARE(selected(), QString("1000-1003 active at 992"));
+    click_line(3); // bb in the nested structure, on screen: no scrolling
+    QCOMPARE(selected(), QString("1004-1005 active at 992"));
+    click_line(2); // the nested structure's opening line
+    QCOMPARE(selected(), QString("1004-1105 active at 992"));
+    click_line(0); // the structure's opening line
+    QCOMPARE(selected(), QString("1000-1106 active at 992"));
+
+    // A field of size 0, the closing lines and an edited line select nothing.
+    click_line(3);
+    click_line(5);
+    click_line(6);
+    click_line(8);
+    QTextCursor(text_display->document()->findBlockByNumber(7)).insertText("x");
+    click_line(7);
+    QCOMPARE(selected(), QString("1004-1005 active at 992"));
+    QCOMPARE(hex->highlight_range->first(), quint64(1000));
+    QCOMPARE(hex->highlight_range->last(), quint64(1106));
+
+    // After New there is no file to select in.
+    hex->close_file();
+    click_line(1);
+    QCOMPARE(selected(), QString("1004-1005 active at 992"));
 }
 
 QTEST_MAIN(TestStructEditor)
