@@ -13,11 +13,16 @@ struct DumpRun
     QByteArray err;
 };
 
-// Runs the built kestrix-dump (KESTRIX_DUMP_BINARY) with `arguments` and waits for it.
-inline DumpRun run_dump(const QStringList &arguments)
+// Runs the built kestrix-dump (KESTRIX_DUMP_BINARY) with `arguments` in `folder` (the
+// test's own when empty), gives it `input` on standard input, and waits for it.
+inline DumpRun run_dump(const QStringList &arguments, const QByteArray &input = QByteArray(),
+                        const QString &folder = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     process.start(KESTRIX_DUMP_BINARY, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(60000);
     DumpRun result;
     if (process.exitStatus() == QProcess::NormalExit)

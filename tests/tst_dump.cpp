@@ -1,3 +1,5 @@
+#include "dumprun.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,14 +42,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Run
-    {
-        int status = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-
-    Run run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    DumpRun run(const QStringList &arguments, const QByteArray &input = QByteArray());
     QString write(const QString &name, const QByteArray &bytes);
     QString write_dated(const QString &name, const QByteArray &bytes);
 
@@ -56,28 +51,14 @@ private:
 
 static const QByteArray record = "struct {\nuint(2) id;\nstring[3] tag;\n} rec;\n";
 
-TestDump::Run TestDump::run(const QStringList &arguments, const QByteArray &input)
+DumpRun TestDump::run(const QStringList &arguments, const QByteArray &input)
 {
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(KESTRIX_DUMP_BINARY, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    Run result;
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return run_dump(arguments, input, dir.path());
 }
 
 QString TestDump::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
+    return write_file(dir, name, bytes);
 }
 
 static const QDateTime old_time(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -154,7 +135,7 @@ void TestDump::renders()
     QStringList arguments = {write("description", description), write("data", data)};
     if (!offset.isNull())
         arguments << "--offset" << offset;
-    const Run result = run(arguments);
+    const DumpRun result = run(arguments);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.out, text);
     QCOMPARE(result.status, 0);
@@ -162,7 +143,7 @@ void TestDump::renders()
 
 void TestDump::description_from_standard_input()
 {
-    const Run result = run({"-", write("data", "ABCDE")}, record);
+    const DumpRun result = run({"-", write("data", "ABCDE")}, record);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.out, QByteArray("rec {\n id: AB;\n tag: \"CDE\";\n};\n"));
     QCOMPARE(result.status, 0);
@@ -174,7 +155,7 @@ void TestDump::json_nested_with_length_reference()
                                                      "int(1) flag;\nstring[:len] title;\n"
                                                      "array[3] raw;\n} body;\n} msg;\n");
     const QString data = write("data", QByteArray("..LN\xff\"\\\n!!"));
-    const Run result = run({"--json", "--offset", "2", description, data});
+    const DumpRun result = run({"--json", "--offset", "2", description, data});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     // Keys in their fixed order, upper-case hex, the text escaped by JSON's rules.
@@ -208,7 +189,7 @@ void TestDump::json_nested_with_length_reference()
 
 void TestDump::json_offsets_above_2_53_stay_exact()
 {
-    const Run result = run({"--json", "--offset", "0xFFFFFFFFFFFFFFF0",
+    const DumpRun result = run({"--json", "--offset", "0xFFFFFFFFFFFFFFF0",
                             write("description", record), write("data", "ABCDE")});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
@@ -264,7 +245,7 @@ void TestDump::json_value_keys()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, values);
 
-    const Run result =
+    const DumpRun result =
         run({"--json", write("description", "struct { " + declaration + " vv; } st;"),
              write("data", data)});
     QCOMPARE(result.err, QByteArray());
@@ -293,7 +274,7 @@ void TestDump::json_large_value_in_pieces()
     value.replace(4 * piece - 1, 3, "\xef\xbb\xbf");
     const QString name = QString::fromUtf8("donn\xc3\xa9\x65s_\xe6\x97\xa5\xe6\x9c\xac");
 
-    const Run result =
+    const DumpRun result =
         run({"--json",
              write("description", "struct { array[" + QByteArray::number(value.size()) +
                                       "] vv; } " + name.toUtf8() + ";"),
@@ -377,7 +358,7 @@ void TestDump::json_deep_and_flat_trees()
         description += "uint(1) " + field_name(i) + ";\n";
     for (int i = 0; i < depth; ++i)
         description += "} " + field_name(i) + ";\n";
-    const Run result = run({"--json", write("description", description), write("data", "ABCDE")});
+    const DumpRun result = run({"--json", write("description", description), write("data", "ABCDE")});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out.count("{\"kind\":\"struct\""), depth);
@@ -391,14 +372,14 @@ void TestDump::json_deep_and_flat_trees()
 
 void TestDump::json_keys_in_help()
 {
-    const Run result = run({"--help"});
+    const DumpRun result = run({"--help"});
     QVERIFY(result.out.contains("value_le"));
     QVERIFY(result.out.contains("value_be"));
 }
 
 void TestDump::parse_error()
 {
-    const Run result =
+    const DumpRun result =
         run({write("description", "struct {\nuint(2) id\n} rec;\n"), write("data", "ABCDE")});
     QCOMPARE(result.err, QByteArray("Got '}' at line:3 offset: 1 expected ';'\n"));
     QCOMPARE(result.out, QByteArray());
@@ -483,7 +464,7 @@ void TestDump::cannot_apply()
 
     write("description", description);
     write("data", "ABCDE");
-    const Run result = run(arguments);
+    const DumpRun result = run(arguments);
     QCOMPARE(result.err, message);
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.status, 2);
@@ -549,7 +530,7 @@ void TestDump::help_and_version()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, start);
 
-    const Run result = run(arguments);
+    const DumpRun result = run(arguments);
     QVERIFY2(result.out.startsWith(start), result.out.constData());
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
