@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 
 CommandLine::CommandLine(const QByteArrayList &arguments)
 {
@@ -44,10 +43,7 @@ void CommandLine::open_path(KestrixWindow *window) const
         window->open_file(name);
         return;
     }
-    // The same box as the hex view shows for a file it cannot open.
-    QMessageBox::critical(
-        window->hex_widget, QCoreApplication::translate("HexWidget", "Error"),
-        "Error Opening file '" + name + "'" +
-            QCoreApplication::translate("KestrixWindow",
-                                        "The name is not valid in the locale's encoding"));
+    window->hex_widget->refuse_file(
+        name, QCoreApplication::translate("KestrixWindow",
+                                          "The name is not valid in the locale's encoding"));
 }

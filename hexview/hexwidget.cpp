@@ -79,6 +79,16 @@ void HexWidget::save_settings()
     settings.endGroup();
 }
 
+void HexWidget::refuse_file(const QString &path, const QString &reason)
+{
+    QMessageBox::critical(this, tr("Error"), "Error Opening file '" + path + "'" + reason);
+    delete file;
+    file = nullptr;
+    // The old page must not outlive its file, nor a selection start on its bytes.
+    read_visible();
+    update();
+}
+
 bool HexWidget::load_file(const QString &path)
 {
     delete file;
@@ -87,14 +97,8 @@ bool HexWidget::load_file(const QString &path)
     // A pipe or a terminal has no pages to seek to, and reading one blocks until it writes.
     const bool pageable = opened && !file->isSequential();
     if (!pageable) {
-        const QString reason =
-            opened ? tr("Not a regular file or a block device") : file->errorString();
-        QMessageBox::critical(this, tr("Error"), "Error Opening file '" + path + "'" + reason);
-        delete file;
-        file = nullptr;
-        // The old page must not outlive its file, nor a selection start on its bytes.
-        read_visible();
-        update();
+        refuse_file(path,
+                    opened ? tr("Not a regular file or a block device") : file->errorString());
         return false;
     }
     emit file_opened(file);
@@ -341,8 +345,8 @@ qint64 HexWidget::byte_at(const QPoint &pos) const
     const int col = pos.x() / column_width;
     const int row = pos.y() / row_height;
     const int char_width = column_width / (2 * bytes_per_column + 1);
-    const int byte = qBound(0, (pos.x() - col * column_width) / char_width / 2,
-                            bytes_per_column - 1);
+    const int byte =
+        qBound(0, (pos.x() - col * column_width) / char_width / 2, bytes_per_column - 1);
     const qint64 cell = selection->cell_offset(col, row, view_start);
     return qMin(cell, std::numeric_limits<qint64>::max() - byte) + byte;
 }

@@ -27,6 +27,8 @@ public:
     void set_scroll_bar(QScrollBar *bar);
 
     bool load_file(const QString &path);
+    // Tells the user that the file at path cannot be opened, and why; no file is open after.
+    void refuse_file(const QString &path, const QString &reason);
     void close_file();
     bool can_close() const { return true; }
 

@@ -190,7 +190,7 @@ void TestDump::json_nested_with_length_reference()
 void TestDump::json_offsets_above_2_53_stay_exact()
 {
     const DumpRun result = run({"--json", "--offset", "0xFFFFFFFFFFFFFFF0",
-                            write("description", record), write("data", "ABCDE")});
+                                write("description", record), write("data", "ABCDE")});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out,
@@ -358,7 +358,8 @@ void TestDump::json_deep_and_flat_trees()
         description += "uint(1) " + field_name(i) + ";\n";
     for (int i = 0; i < depth; ++i)
         description += "} " + field_name(i) + ";\n";
-    const DumpRun result = run({"--json", write("description", description), write("data", "ABCDE")});
+    const DumpRun result =
+        run({"--json", write("description", description), write("data", "ABCDE")});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out.count("{\"kind\":\"struct\""), depth);
