@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks that everything a desktop needs is there,
-# and the example descriptions.
+# and the example descriptions with the guide to their language.
 set(prefix "${BINARY_DIR}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}"
@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "install failed: ${result}")
 endif()
 foreach(file bin/kestrix bin/kestrix-dump share/applications/kestrix.desktop
-             share/icons/hicolor/scalable/apps/kestrix.svg)
+             share/icons/hicolor/scalable/apps/kestrix.svg share/kestrix/docs/structure-language.md)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
