@@ -67,6 +67,8 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
+    // A file opened anew may take the place in memory of the one it replaces.
+    connect(hex_widget, &HexWidget::file_opened, this, [this] { values_file = nullptr; });
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
@@ -281,12 +283,22 @@ void KestrixWindow::show_selection()
                        .arg(hex_offset(selection->first()), hex_offset(last),
                             length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length));
     if (length <= 8) {
-        const std::unique_ptr<char[]> bytes(
-            hex_widget->read_bytes(qint64(selection->first()), qint64(length)));
-        const QString values =
-            bytes ? byte_values(QByteArray(bytes.get(), int(length))) : QString();
+        const QString values = short_selection_values(selection->first(), int(length));
         if (!values.isEmpty())
             text += ", " + values;
     }
     selection_label->setText(text);
+}
+
+QString KestrixWindow::short_selection_values(quint64 first, int length)
+{
+    if (values_file && values_file == hex_widget->file && values_first == first &&
+        values_length == length)
+        return selection_values;
+    const std::unique_ptr<char[]> bytes(hex_widget->read_bytes(qint64(first), length));
+    selection_values = bytes ? byte_values(QByteArray(bytes.get(), length)) : QString();
+    values_file = hex_widget->file;
+    values_first = first;
+    values_length = length;
+    return selection_values;
 }

@@ -1,5 +1,7 @@
 #include "readouttext.h"
 
+#include "byteorder.h"
+
 QString hex_offset(quint64 offset)
 {
     return "0x" + QString::number(offset, 16).toUpper();
@@ -15,11 +17,7 @@ QString byte_values(const QByteArray &bytes)
     const int count = bytes.size();
     if (count != 1 && count != 2 && count != 4 && count != 8)
         return QString();
-    quint64 little = 0;
-    quint64 big = 0;
-    for (int i = 0; i < count; ++i) {
-        little |= quint64(quint8(bytes.at(i))) << (8 * i);
-        big = big << 8 | quint8(bytes.at(i));
-    }
-    return QString("LE %1, BE %2").arg(little).arg(big);
+    return QString("LE %1, BE %2")
+        .arg(little_endian(bytes.constData(), count))
+        .arg(big_endian(bytes.constData(), count));
 }

@@ -1,5 +1,6 @@
 #include "jsonwriter.h"
 
+#include "byteorder.h"
 #include "numericstatement.h"
 #include "stringstatement.h"
 #include "struct.h"
@@ -143,12 +144,8 @@ void JsonWriter::write_values(const char *bytes, quint64 size, bool is_unsigned)
 {
     if (size != 1 && size != 2 && size != 4 && size != 8)
         return;
-    quint64 little = 0;
-    quint64 big = 0;
-    for (quint64 i = 0; i < size; ++i) {
-        little |= quint64(uchar(bytes[i])) << (8 * i);
-        big = big << 8 | uchar(bytes[i]);
-    }
+    const quint64 little = little_endian(bytes, int(size));
+    const quint64 big = big_endian(bytes, int(size));
     buffer += ",\"value_le\":";
     is_unsigned ? append_number(little) : append_number(sign_extended(little, size));
     buffer += ",\"value_be\":";

@@ -428,9 +428,8 @@ void HexWidget::drag_scroll()
 
 void HexWidget::select_bytes(qint64 first, qint64 last)
 {
-    selection->start = quint64(qMax<qint64>(first, 0));
-    selection->end = quint64(qMax<qint64>(last, 0));
-    selection->active = true;
+    selection->start_at(first);
+    selection->extend_to(last);
     update();
 }
 

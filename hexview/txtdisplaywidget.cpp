@@ -57,7 +57,13 @@ qint64 TxtDisplayWidget::offset_at(const QPoint &pos) const
         return -1;
     const int row = pos.y() / line_height;
     const int column = pos.x() / char_width;
-    const qint64 position = row < rows && column < chars_per_row ? page_position(row, column) : -1;
+    return row < rows && column < chars_per_row ? cell_offset(row, column) : -1;
+}
+
+// The file offset of the byte a cell shows, or -1 where it shows none.
+qint64 TxtDisplayWidget::cell_offset(int row, int column) const
+{
+    const qint64 position = page_position(row, column);
     return position < 0 ? -1 : *view_start + position;
 }
 
@@ -77,8 +83,7 @@ QChar TxtDisplayWidget::cell_char(int row, int column) const
 // The same colours and precedence as the hex view, for the byte the cell shows.
 CellPainter::Mark TxtDisplayWidget::mark(int row, int column) const
 {
-    const qint64 position = page_position(row, column);
-    const qint64 offset = position < 0 ? -1 : *view_start + position;
+    const qint64 offset = cell_offset(row, column);
     if (selection && selection->active && selection->contains_byte(offset))
         return CellPainter::Selected;
     if (highlight_range && highlight_range->active && highlight_range->contains_byte(offset))

@@ -41,6 +41,7 @@ protected:
 private:
     qint64 bytes_per_row() const;
     qint64 page_position(int row, int column) const;
+    qint64 cell_offset(int row, int column) const;
     QChar cell_char(int row, int column) const;
     CellPainter::Mark mark(int row, int column) const;
 

@@ -31,19 +31,19 @@ FieldPicker::FieldPicker(QTextEdit *text_edit) : QObject(text_edit), text_edit(t
 void FieldPicker::mark_lines(const Struct *tree)
 {
     QTextBlock line = text_edit->document()->begin();
-    mark_struct(tree, 0, 0, &line);
+    mark_struct(tree, 0, &line);
 }
 
 // Follows the layout of Struct::write: an opening line, the members' lines, a closing line.
-void FieldPicker::mark_struct(const Struct *structure, unsigned int indent, quint64 offset,
-                              QTextBlock *line)
+// Indenting adds spaces to a line, never a line, so fields are rendered without it here.
+void FieldPicker::mark_struct(const Struct *structure, quint64 offset, QTextBlock *line)
 {
     mark(line, 1, offset, structure->size());
     for (const StructStatement *member : structure->statements) {
         if (const auto *nested = dynamic_cast<const Struct *>(member))
-            mark_struct(nested, indent + 1, offset, line);
+            mark_struct(nested, offset, line);
         else
-            mark(line, line_count(member->to_string(indent + 1)), offset, member->size());
+            mark(line, line_count(member->to_string(0)), offset, member->size());
         offset += member->size();
     }
     *line = line->next();

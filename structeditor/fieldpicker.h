@@ -34,8 +34,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void mark_struct(const Struct *structure, unsigned int indent, quint64 offset,
-                     QTextBlock *line);
+    void mark_struct(const Struct *structure, quint64 offset, QTextBlock *line);
     static void mark(QTextBlock *line, int count, quint64 offset, quint64 size);
     // How many lines a text edit makes of text, which ends with a line feed.
     static int line_count(const QString &text);
