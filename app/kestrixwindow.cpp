@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDataStream>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +23,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <memory>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
 {
@@ -67,8 +65,6 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
-    // A file opened anew may take the place in memory of the one it replaces.
-    connect(hex_widget, &HexWidget::file_opened, this, [this] { values_file = nullptr; });
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
@@ -185,27 +181,41 @@ bool KestrixWindow::write_file(const QString &name)
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return cannot_write(file.errorString());
-    QDataStream out(&file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QFile *source = hex_widget->file;
-    const qint64 size = source ? source->size() : 0;
-    const qint64 chunk = 1 << 20;
-    for (qint64 offset = 0; offset < size && out.status() == QDataStream::Ok; offset += chunk) {
-        const qint64 length = qMin(chunk, size - offset);
-        char *bytes = hex_widget->read_bytes(offset, length);
-        if (!bytes) {
-            file.cancelWriting();
-            break;
-        }
-        out.writeRawData(bytes, int(length));
-        delete[] bytes;
-    }
-    const bool written = out.status() == QDataStream::Ok && file.commit();
+    QString reason = copy_viewed_bytes(&file);
+    if (reason.isEmpty() && !file.commit())
+        reason = file.errorString();
     QApplication::restoreOverrideCursor();
-    if (!written)
-        return cannot_write(file.errorString());
+    if (!reason.isEmpty())
+        return cannot_write(reason);
     statusBar()->showMessage(tr("File saved"), 2000);
     return true;
+}
+
+// Copies every byte the file holds when the copy starts; a file that shrinks meanwhile
+// fails the copy rather than leaving it padded with bytes the file never held.
+QString KestrixWindow::copy_viewed_bytes(QSaveFile *file)
+{
+    const ByteSource &source = hex_widget->source;
+    const qint64 size = hex_widget->file_size();
+    const qint64 chunk = 1 << 20;
+    QByteArray bytes(int(chunk), Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size; offset += chunk) {
+        const qint64 length = qMin(chunk, size - offset);
+        const qint64 got = source.read(offset, bytes.data(), length);
+        QString reason;
+        if (got < 0)
+            reason = tr("The viewed file cannot be read");
+        else if (got < length)
+            reason = tr("The viewed file shrank while it was copied");
+        else if (file->write(bytes.constData(), length) != length)
+            reason = file->errorString();
+        if (!reason.isEmpty()) {
+            file->cancelWriting();
+            return reason;
+        }
+    }
+    return QString();
 }
 
 void KestrixWindow::show_preferences()
@@ -272,7 +282,7 @@ void KestrixWindow::build_recent_menu()
 void KestrixWindow::show_selection()
 {
     const ByteRange *selection = hex_widget->selection;
-    if (!selection->active || selection->first() >= selection->size) {
+    if (!hex_widget->file || !selection->active || selection->first() >= selection->size) {
         selection_label->clear();
         return;
     }
@@ -283,22 +293,10 @@ void KestrixWindow::show_selection()
                        .arg(hex_offset(selection->first()), hex_offset(last),
                             length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length));
     if (length <= 8) {
-        const QString values = short_selection_values(selection->first(), int(length));
+        const QString values =
+            byte_values(hex_widget->bytes_at(qint64(selection->first()), int(length)));
         if (!values.isEmpty())
             text += ", " + values;
     }
     selection_label->setText(text);
-}
-
-QString KestrixWindow::short_selection_values(quint64 first, int length)
-{
-    if (values_file && values_file == hex_widget->file && values_first == first &&
-        values_length == length)
-        return selection_values;
-    const std::unique_ptr<char[]> bytes(hex_widget->read_bytes(qint64(first), length));
-    selection_values = bytes ? byte_values(QByteArray(bytes.get(), length)) : QString();
-    values_file = hex_widget->file;
-    values_first = first;
-    values_length = length;
-    return selection_values;
 }

@@ -10,6 +10,7 @@ class QFile;
 class QHBoxLayout;
 class QLabel;
 class QMessageBox;
+class QSaveFile;
 class QScrollBar;
 class StructEditor;
 class TxtDisplayWidget;
@@ -49,7 +50,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QString short_selection_values(quint64 first, int length);
+    QString copy_viewed_bytes(QSaveFile *file);
     void load_settings();
     void build_recent_menu();
 
@@ -65,13 +66,6 @@ private:
     QStringList recently_open;
     bool file_open = false;
     QLabel *selection_label;
-    // The values of the last short selection shown, and the file and bytes they were read
-    // from: the label follows every refresh of the view, scrolls included, and the file is
-    // read again only when one of those changed.
-    QString selection_values;
-    const QFile *values_file = nullptr;
-    quint64 values_first = 0;
-    int values_length = 0;
 };
 
 #endif

@@ -31,7 +31,7 @@ void Navigator::ask_offset()
         dialog = new GoToOffsetDialog(window);
         connect(dialog, SIGNAL(offset_chosen(qint64)), this, SLOT(go_to(qint64)));
     }
-    dialog->ask(hex_widget->file->size());
+    dialog->ask(hex_widget->file_size());
 }
 
 void Navigator::go_to(qint64 offset)

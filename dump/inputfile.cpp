@@ -64,7 +64,7 @@ QString InputFile::open(const QString &path, int flags)
     return QString();
 }
 
-QString InputFile::read_all(QByteArray *bytes)
+QString InputFile::read_all(QByteArray *bytes, qint64 limit)
 {
     char buffer[65536];
     for (;;) {
@@ -75,6 +75,9 @@ QString InputFile::read_all(QByteArray *bytes)
             return failure(QStringLiteral("read"), qt_error_string(errno));
         if (got == 0)
             return QString();
+        if (bytes->size() + got > limit)
+            return failure(QStringLiteral("read"),
+                           QStringLiteral("longer than %1 MiB").arg(limit >> 20));
         bytes->append(buffer, int(got));
     }
 }

@@ -21,7 +21,9 @@ public:
     // it gives, a terminal would wait for typing.
     QString open_data(const QString &name);
 
-    QString read_all(QByteArray *bytes);
+    // Reads the whole file, which may hold at most `limit` bytes: an endless source such as
+    // /dev/zero is refused once it passes that, not when memory runs out.
+    QString read_all(QByteArray *bytes, qint64 limit);
     // Reads `size` bytes from `offset` on into `bytes`, which holds zeros; bytes past the end
     // of the data stay zero. Sizes that a file system reports are not trusted: files in /proc
     // report 0 and hold bytes.

@@ -24,6 +24,9 @@ using Offset = quint64;
 constexpr int parse_failed = 1;
 constexpr int cannot_apply = 2;
 
+// Far beyond any description a person writes; no structure's text comes near it.
+constexpr qint64 description_limit = qint64(16) << 20;
+
 // Names from the command line may hold line feeds and bytes that are not UTF-8; they show
 // as \xNN.
 int fail(const QString &what)
@@ -74,7 +77,7 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
     InputFile description_file;
     QString error = description_file.open_description(description_path);
     if (error.isEmpty())
-        error = description_file.read_all(&description);
+        error = description_file.read_all(&description, description_limit);
     if (!error.isEmpty())
         return fail(error);
 

@@ -84,6 +84,7 @@ void HexWidget::refuse_file(const QString &path, const QString &reason)
     QMessageBox::critical(this, tr("Error"), "Error Opening file '" + path + "'" + reason);
     delete file;
     file = nullptr;
+    source.close();
     // The old page must not outlive its file, nor a selection start on its bytes.
     read_visible();
     update();
@@ -92,21 +93,17 @@ void HexWidget::refuse_file(const QString &path, const QString &reason)
 bool HexWidget::load_file(const QString &path)
 {
     delete file;
-    file = new QFile(path);
-    const bool opened = file->open(QIODevice::ReadWrite);
-    // A pipe or a terminal has no pages to seek to, and reading one blocks until it writes.
-    const bool pageable = opened && !file->isSequential();
-    if (!pageable) {
-        refuse_file(path,
-                    opened ? tr("Not a regular file or a block device") : file->errorString());
+    file = nullptr;
+    // Read-only, whatever the user may do: a write handle on a program's file keeps it from
+    // running, and a viewer has no use for one.
+    if (!source.open(path)) {
+        refuse_file(path, source.error_string());
         return false;
     }
+    // Names the file for the window; it is never opened, as every byte comes from source.
+    file = new QFile(path);
     emit file_opened(file);
     relayout();
-    for (ByteRange *range : {selection, highlight_range}) {
-        range->size = quint64(file->size());
-        set_range_layout(range);
-    }
     if (text_display) {
         text_display->set_selection(selection);
         text_display->set_highlight_range(highlight_range);
@@ -119,8 +116,28 @@ void HexWidget::close_file()
 {
     delete file;
     file = nullptr;
+    source.close();
     relayout();
     update();
+}
+
+qint64 HexWidget::file_size()
+{
+    if (file && source.size() != known_size) {
+        read_visible();
+        update();
+    }
+    return file ? known_size : 0;
+}
+
+QByteArray HexWidget::bytes_at(qint64 offset, int length) const
+{
+    if (!file || offset < 0 || length <= 0)
+        return QByteArray();
+    const qint64 in_page = offset - view_start;
+    if (in_page >= 0 && in_page + length <= visible_bytes.size())
+        return visible_bytes.mid(int(in_page), length);
+    return source.read(offset, length);
 }
 
 char *HexWidget::read_bytes(qint64 offset, qint64 size)
@@ -135,17 +152,8 @@ char *HexWidget::read_bytes(qint64 offset, qint64 size)
         skip = size + offset <= 0 ? size : -offset;
         offset = 0;
     }
-    const qint64 position = file->pos();
-    if (skip < size && file->seek(offset)) {
-        qint64 done = skip;
-        while (done < size) {
-            const qint64 got = file->read(data + done, size - done);
-            if (got <= 0)
-                break;
-            done += got;
-        }
-    }
-    file->seek(position);
+    if (skip < size)
+        source.read(offset, data + skip, size - skip);
     return data;
 }
 
@@ -179,23 +187,41 @@ void HexWidget::read_visible()
         visible_bytes.clear();
         return;
     }
-    file->seek(view_start);
-    visible_bytes = file->read(page_bytes);
+    follow_size();
+    visible_bytes = source.read(view_start, page_bytes);
+}
+
+// Another program may grow, shrink or rewrite the file while it is viewed.
+void HexWidget::follow_size()
+{
+    const qint64 size = source.size();
+    if (size == known_size)
+        return;
+    known_size = size;
+    lay_out_position();
 }
 
 void HexWidget::resizeEvent(QResizeEvent *)
 {
     compute_metrics();
     if (file) {
-        position.set_layout(file->size(), bytes_per_row(), rows);
-        // The page keeps its first byte through a layout unless the last page now starts
-        // before it; the bar shows that byte at the new row length.
-        view_start = position.clamp(view_start);
-        show_position();
-        set_range_layout(selection);
-        set_range_layout(highlight_range);
+        known_size = source.size();
+        lay_out_position();
     }
     read_visible();
+}
+
+// The page keeps its first byte through a layout unless the last page now starts before
+// it; the bar shows that byte at the new row length.
+void HexWidget::lay_out_position()
+{
+    position.set_layout(known_size, bytes_per_row(), rows);
+    view_start = position.clamp(view_start);
+    show_position();
+    for (ByteRange *range : {selection, highlight_range}) {
+        range->size = quint64(known_size);
+        set_range_layout(range);
+    }
 }
 
 void HexWidget::show_position()

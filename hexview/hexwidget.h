@@ -2,6 +2,7 @@
 #define HEXWIDGET_H
 
 #include "byterange.h"
+#include "bytesource.h"
 #include "cellpainter.h"
 #include "scrollposition.h"
 #include "trtable.h"
@@ -42,6 +43,13 @@ public:
     // Makes the mouse selection exactly the bytes first .. last; does not scroll.
     void select_bytes(qint64 first, qint64 last);
 
+    // The file's size now. When it changed since the page was read, the page, the bar and
+    // the marks follow first, so that what asked and what is shown agree on one size.
+    qint64 file_size();
+    // The bytes the view shows from offset on: the page's own when it holds them, so that a
+    // readout agrees with what is drawn; fewer at the end of the file.
+    QByteArray bytes_at(qint64 offset, int length) const;
+
     // A new array of exactly size bytes from offset on, owned by the caller; bytes the file
     // does not hold (or any, with no file open) are zero. Null when it cannot be allocated.
     char *read_bytes(qint64 offset, qint64 size);
@@ -57,6 +65,9 @@ public:
     qint64 offset_at(const QPoint &pos) const;
 
     QFile *file = nullptr;
+    // The open file's bytes: the view, Save As, the readouts and every other reader read
+    // through it.
+    ByteSource source;
     qint64 view_start = 0;
     int columns = 20;
     int rows = 20;
@@ -97,6 +108,8 @@ private:
     void compute_metrics();
     void read_visible();
     void relayout();
+    void follow_size();
+    void lay_out_position();
     void show_position();
     void share_width();
     qint64 byte_at(const QPoint &pos) const;
@@ -111,6 +124,8 @@ private:
     ScrollPosition position;
     // Set while the bar is moved to follow the page, which it must not move in turn.
     bool moving_bar = false;
+    // The size the bar, the last page and the marks were laid out for.
+    qint64 known_size = 0;
     CellPainter cell_painter;
 };
 

@@ -122,7 +122,7 @@ void StructEditor::select_field(quint64 offset, quint64 size)
     quint64 first = 0;
     quint64 length = 0;
     if (!from_file_start(shown_start + qint64(offset), size, &first, &length) ||
-        first >= quint64(hex_widget->file->size()))
+        first >= quint64(hex_widget->file_size()))
         return;
     const qint64 last = qint64(first + qMin(length - 1, quint64(last_offset) - first));
     hex_widget->select_bytes(qint64(first), last);

@@ -341,15 +341,19 @@ void TestHexWidget::file_changed_by_another_program()
     QFile other(path);
     QVERIFY(other.open(QIODevice::ReadWrite));
     QVERIFY(other.resize(100));
+    // The next page read follows the new size: the view moves to the new last page.
     view.bar.setValue(49);
-    QVERIFY(view.hex.visible_bytes.isEmpty());
-    QCOMPARE(view.hex.column_text(0), QString("  "));
+    QCOMPARE(view.hex.view_start, qint64(48));
+    QCOMPARE(view.bar.value(), view.bar.maximum());
+    QCOMPARE(view.hex.visible_bytes, bytes.mid(48, 52));
+    QCOMPARE(view.hex.selection->size, quint64(100));
     char *read = view.hex.read_bytes(90, 20);
     QCOMPARE(QByteArray(read, 20), bytes.mid(90, 10) + QByteArray(10, '\0'));
     delete[] read;
     QVERIFY(!view.hex.grab().isNull());
 
     QVERIFY(other.resize(2000));
+    QCOMPARE(view.hex.file_size(), qint64(2000));
     view.bar.setValue(50);
     QCOMPARE(view.hex.visible_bytes, QByteArray(64, '\0'));
 }

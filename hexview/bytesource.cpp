@@ -1,0 +1,147 @@
+#include "bytesource.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const qint64 greatest_offset = std::numeric_limits<qint64>::max();
+
+ByteSource::~ByteSource()
+{
+    close();
+}
+
+bool ByteSource::open(const QString &path)
+{
+    close();
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; it is refused
+    // below, and files and disks do not heed the flag.
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return take(descriptor);
+}
+
+bool ByteSource::take(int descriptor)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(descriptor);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+        error =
+            S_ISDIR(status.st_mode)
+                ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                : QCoreApplication::translate("HexWidget", "Not a regular file or a block device");
+        ::close(descriptor);
+        return false;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    fd = descriptor;
+    block_device = S_ISBLK(status.st_mode);
+    error.clear();
+    return true;
+}
+
+void ByteSource::close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    block_device = false;
+}
+
+std::unique_ptr<ByteSource> ByteSource::reopen() const
+{
+    if (fd < 0)
+        return nullptr;
+    // A dup would share this descriptor's position, which SEEK_DATA moves. The name under
+    // /proc reaches the open file itself, even once it was renamed or deleted.
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(fd);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat mine, theirs;
+    if (descriptor < 0)
+        return nullptr;
+    if (fstat(fd, &mine) != 0 || fstat(descriptor, &theirs) != 0 || mine.st_dev != theirs.st_dev ||
+        mine.st_ino != theirs.st_ino) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    auto other = std::make_unique<ByteSource>();
+    other->fd = descriptor;
+    other->block_device = block_device;
+    return other;
+}
+
+qint64 ByteSource::size() const
+{
+    if (fd < 0)
+        return 0;
+    if (block_device) {
+        quint64 bytes = 0;
+        if (ioctl(fd, BLKGETSIZE64, &bytes) == 0)
+            return qint64(qMin<quint64>(bytes, quint64(greatest_offset)));
+        const off_t end = lseek(fd, 0, SEEK_END);
+        return end > 0 ? qint64(end) : 0;
+    }
+    struct stat status;
+    return fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
+}
+
+qint64 ByteSource::read(qint64 offset, char *data, qint64 length) const
+{
+    if (fd < 0 || offset < 0 || length < 0)
+        return -1;
+    // The kernel refuses a read whose end lies past the greatest offset.
+    length = qMin(length, greatest_offset - offset);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd, data + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+QByteArray ByteSource::read(qint64 offset, qint64 length) const
+{
+    QByteArray bytes;
+    if (length <= 0 || length > std::numeric_limits<int>::max())
+        return bytes;
+    bytes.resize(int(length));
+    const qint64 got = read(offset, bytes.data(), length);
+    bytes.resize(int(qMax<qint64>(got, 0)));
+    return bytes;
+}
+
+qint64 ByteSource::next_data(qint64 offset) const
+{
+    const off_t data = lseek(fd, off_t(offset), SEEK_DATA);
+    if (data >= 0)
+        return data;
+    // ENXIO: no data from offset to the end.
+    return errno == ENXIO ? qMax(offset, size()) : offset;
+}
+
+qint64 ByteSource::next_hole(qint64 offset) const
+{
+    const off_t hole = lseek(fd, off_t(offset), SEEK_HOLE);
+    return hole >= 0 ? qint64(hole) : qMax(offset, size());
+}
