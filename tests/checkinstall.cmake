@@ -24,7 +24,7 @@ foreach(file ${examples})
     endif()
 endforeach()
 file(READ "${prefix}/share/applications/kestrix.desktop" entry)
-foreach(line "Name=Kestrix" "Exec=kestrix %f" "Categories=Utility;Development;"
+foreach(line "Name=Kestrix" "Exec=kestrix %f" "Categories=Development;"
              "MimeType=application/octet-stream;")
     string(FIND "${entry}" "${line}" found)
     if(found EQUAL -1)
