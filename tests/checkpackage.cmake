@@ -27,6 +27,7 @@ endif()
 run(dpkg-deb -c "${package}")
 foreach(file bin/kestrix bin/kestrix-dump share/applications/kestrix.desktop
              share/icons/hicolor/scalable/apps/kestrix.svg
+             share/icons/hicolor/48x48/apps/kestrix.png
              share/metainfo/org.brindlemoor.kestrix.metainfo.xml share/man/man1/kestrix.1.gz
              share/man/man1/kestrix-dump.1.gz share/kestrix/docs/structure-language.md
              share/kestrix/examples/README.md share/kestrix/examples/elf64-header.desc
