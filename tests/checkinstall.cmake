@@ -8,7 +8,10 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "install failed: ${result}")
 endif()
 foreach(file bin/kestrix bin/kestrix-dump share/applications/kestrix.desktop
-             share/icons/hicolor/scalable/apps/kestrix.svg share/kestrix/docs/structure-language.md)
+             share/icons/hicolor/scalable/apps/kestrix.svg
+             share/icons/hicolor/48x48/apps/kestrix.png share/kestrix/docs/structure-language.md
+             share/metainfo/org.brindlemoor.kestrix.metainfo.xml share/man/man1/kestrix.1.gz
+             share/man/man1/kestrix-dump.1.gz)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
@@ -24,7 +27,7 @@ foreach(file ${examples})
     endif()
 endforeach()
 file(READ "${prefix}/share/applications/kestrix.desktop" entry)
-foreach(line "Name=Kestrix" "Exec=kestrix %f" "Categories=Utility;Development;"
+foreach(line "Name=Kestrix" "Exec=kestrix %f" "Categories=Development;"
              "MimeType=application/octet-stream;")
     string(FIND "${entry}" "${line}" found)
     if(found EQUAL -1)
