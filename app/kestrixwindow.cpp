@@ -65,6 +65,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     selection_label->setObjectName("selection_label");
     statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
+    hex_widget->installEventFilter(this);
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
@@ -127,6 +128,15 @@ void KestrixWindow::closeEvent(QCloseEvent *event)
     settings.endGroup();
     settings.sync();
     event->accept();
+}
+
+bool KestrixWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A resize reads the page anew without a refresh, and the file may have changed: the
+    // label follows once the view has laid itself out.
+    if (watched == hex_widget && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, "show_selection", Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void KestrixWindow::new_file()

@@ -187,6 +187,26 @@ qint64 peak_viewing(const QString &path)
     return child.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// A disk of the same size as each sparse file: a loop device over it, which takes root.
+void views_disks_as_files(const std::function<Task(const QString &)> &view,
+                          const std::function<void(int)> &prepare, const QString &huge_path,
+                          const QString &tera_path)
+{
+    for (const QString &path : {huge_path, tera_path}) {
+        QProcess losetup;
+        losetup.start("/sbin/losetup", {"--find", "--show", "--read-only", path});
+        if (!losetup.waitForFinished() || losetup.exitCode() != 0) {
+            std::printf("  (no loop device can be made here: the disk cases are left out)\n");
+            return;
+        }
+        const QString device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        const QVector<double> times = median_times({view(path), view(device)}, 40, prepare);
+        report("time", path == huge_path ? "64 GiB" : "1 TiB", times[0], "its disk", times[1], "ms",
+               1.2);
+        QProcess::execute("/sbin/losetup", {"--detach", device});
+    }
+}
+
 void size_does_not_matter(const QString &small_path, const QString &huge_path,
                           const QString &tera_path)
 {
@@ -200,11 +220,12 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path,
             repaint_views(hex);
         };
     };
+    const auto to_first_row = [&](int) { hex->scroll_bar->setValue(0); };
     const QVector<double> times =
-        median_times({view(small_path), view(huge_path), view(tera_path)}, 40,
-                     [&](int) { hex->scroll_bar->setValue(0); });
+        median_times({view(small_path), view(huge_path), view(tera_path)}, 40, to_first_row);
     report("time", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
     report("time", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
+    views_disks_as_files(view, to_first_row, huge_path, tera_path);
 
     qint64 small_peak = 0, huge_peak = 0, tera_peak = 0;
     for (int i = 0; i < 3; ++i) {
@@ -214,8 +235,8 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path,
     }
     report("peak memory of the process", "1 MiB", small_peak / 3.0, "64 GiB", huge_peak / 3.0,
            "KiB", 1.1);
-    report("peak memory of the process", "1 MiB", small_peak / 3.0, "1 TiB", tera_peak / 3.0,
-           "KiB", 1.1);
+    report("peak memory of the process", "1 MiB", small_peak / 3.0, "1 TiB", tera_peak / 3.0, "KiB",
+           1.1);
 }
 
 // A selection and a highlight of about a third of the page each, overlapping a little.

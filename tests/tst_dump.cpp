@@ -437,6 +437,9 @@ void TestDump::cannot_apply_data()
     QTest::newRow("description is a folder")
         << record << QStringList{".", "data"}
         << QByteArray("kestrix-dump: cannot read .: Is a directory\n");
+    QTest::newRow("endless description")
+        << record << QStringList{"/dev/zero", "data"}
+        << QByteArray("kestrix-dump: cannot read /dev/zero: longer than 16 MiB\n");
     QTest::newRow("data file is a character device")
         << record << QStringList{"description", "/dev/zero"}
         << QByteArray("kestrix-dump: cannot read /dev/zero: not a regular file or a block "

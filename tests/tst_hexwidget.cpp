@@ -3,6 +3,7 @@
 #include "testsettings.h"
 #include "viewfixture.h"
 
+#include <QDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,13 +17,17 @@ class AsOrdinaryUser
 public:
     AsOrdinaryUser() : was_root(geteuid() == 0)
     {
-        if (was_root)
+        if (was_root) {
+            setfsgid(65534);
             setfsuid(65534);
+        }
     }
     ~AsOrdinaryUser()
     {
-        if (was_root)
+        if (was_root) {
             setfsuid(0);
+            setfsgid(0);
+        }
     }
 
 private:
@@ -47,7 +52,8 @@ private slots:
     void huge_sparse_file();
     void wheel_scrolls_three_rows();
     void missing_file_is_created();
-    void unwritable_file_fails_with_error_box();
+    void ordinary_user_open_data();
+    void ordinary_user_open();
     void failed_open_after_good_leaves_no_file();
     void refuses_what_has_no_pages_data();
     void refuses_what_has_no_pages();
@@ -264,24 +270,58 @@ void TestHexWidget::missing_file_is_created()
     QVERIFY(view.hex.visible_bytes.isEmpty());
 }
 
-void TestHexWidget::unwritable_file_fails_with_error_box()
+void TestHexWidget::ordinary_user_open_data()
 {
-    const QString path = make_file("readable");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("permissions");
+    // Empty when the file opens.
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QByteArray>("shown");
+
+    const int read_only = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QTest::newRow("readable, not writable") << "file" << read_only << "" << QByteArray("readable");
+    QTest::newRow("no rights") << "file" << 0 << "Permission denied" << QByteArray();
+    QTest::newRow("missing, in a writable folder") << "missing" << 0 << "" << QByteArray();
+}
+
+// As another user than the file's owner, as a user of a shared machine views system files.
+void TestHexWidget::ordinary_user_open()
+{
+    QFETCH(QString, name);
+    QFETCH(int, permissions);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, shown);
+
+    const QString folder = dir.filePath(QString("shared%1").arg(++file_count));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    const QString path = folder + "/" + name;
+    if (name == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("readable");
+        file.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(permissions)));
+    }
     View view;
-    QSignalSpy opened(&view.hex, &HexWidget::file_opened);
+    view.size_to(16, 4);
     MessageBoxCatcher box;
     bool loaded;
     {
         AsOrdinaryUser user;
         loaded = view.hex.load_file(path);
     }
-    QVERIFY(!loaded);
-    QVERIFY(box.caught);
-    QCOMPARE(box.title, QString("Error"));
-    QCOMPARE(box.text, "Error Opening file '" + path + "'" + "Permission denied");
-    QVERIFY(!view.hex.file);
-    QCOMPARE(opened.count(), 0);
+    QCOMPARE(loaded, reason.isEmpty());
+    if (!loaded) {
+        QTRY_VERIFY(box.caught);
+        QCOMPARE(box.text, "Error Opening file '" + path + "'" + reason);
+        QVERIFY(!view.hex.file);
+        return;
+    }
+    QVERIFY(!box.caught);
+    QCOMPARE(view.hex.visible_bytes, shown);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), qint64(shown.size()));
 }
 
 void TestHexWidget::failed_open_after_good_leaves_no_file()

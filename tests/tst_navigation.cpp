@@ -3,6 +3,7 @@
 #include "kestrixwindow.h"
 #include "testsettings.h"
 #include "txtdisplaywidget.h"
+#include "windowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,49 +26,6 @@ QString offset_text(qint64 offset)
     return QString("Offset: %1 (%2)").arg(hex(offset)).arg(offset);
 }
 } // namespace
-
-// The main window, shown and active so that its shortcuts work, with a file open.
-class Window
-{
-public:
-    explicit Window(const QString &path)
-    {
-        window.resize(800, 600);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.open_file(path);
-        QVERIFY(hex->file);
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(&window, Qt::Key(key), modifiers);
-    }
-
-    // Moves the real pointer to pos in widget, as the window system reports it.
-    void point_at(QWidget *widget, const QPoint &pos)
-    {
-        QTest::mouseMove(window.windowHandle(), widget->mapTo(&window, pos));
-    }
-
-    QString offset_label() const
-    {
-        return window.statusBar()->findChild<QLabel *>("offset_label")->text();
-    }
-
-    QString place() const
-    {
-        return QString("page at %1, %2 %3-%4")
-            .arg(hex->view_start)
-            .arg(hex->selection->active ? "selected" : "no selection")
-            .arg(hex->selection->first())
-            .arg(hex->selection->last());
-    }
-
-    KestrixWindow window;
-    HexWidget *hex = window.hex_widget;
-};
 
 class TestNavigation : public QObject
 {
