@@ -20,7 +20,7 @@ bool ByteRange::contains(int col, int row, qint64 base) const
 {
     const qint64 last_start = std::numeric_limits<qint64>::max() - (bytes_per_column - 1);
     const qint64 first_byte = cell_offset(col, row, base);
-    return contains_any(first_byte, qMin(first_byte, last_start) + bytes_per_column - 1);
+    return contains_any(first_byte, qMin(first_byte, last_start) + (bytes_per_column - 1));
 }
 
 bool ByteRange::contains_byte(qint64 offset) const

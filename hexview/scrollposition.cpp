@@ -24,9 +24,11 @@ void ScrollPosition::set_layout(qint64 file_size, qint64 bytes_per_row, qint64 p
     if (row_bytes > 0) {
         // Truncated toward zero: a file short of a page by less than a row still gets a
         // second step. Page sizes come from widget sizes, far below the 64-bit range.
-        max_row = qMax<qint64>((file_size - row_bytes * page_rows) / row_bytes + 1, 0);
-        // A page of one row would otherwise end past the file, showing nothing.
-        max_row = qMin(max_row, qMax<qint64>(file_size - 1, 0) / row_bytes);
+        const qint64 rows_past_page = (file_size - row_bytes * page_rows) / row_bytes;
+        // A page of one row would otherwise end past the file, showing nothing. Bounded
+        // before the step is added, which a file of the greatest size would overflow.
+        const qint64 last_row = qMax<qint64>(file_size - 1, 0) / row_bytes;
+        max_row = qMax<qint64>(qMin(rows_past_page, last_row - 1) + 1, 0);
     }
     max_step = int(qMin<qint64>(max_row, INT_MAX));
     edge = 0;

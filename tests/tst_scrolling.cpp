@@ -74,6 +74,7 @@ private slots:
     void init();
     void steps_data();
     void steps();
+    void largest_size_without_a_row();
     void scroll_to_and_scroll_rows();
     void reachability_data() { files_and_grids(); }
     void reachability();
@@ -149,6 +150,17 @@ void TestScrolling::steps_data()
 }
 
 // The bar's steps against the first bytes they stand for.
+// A view shorter than one row has pages of no rows; the last one starts at the last byte.
+void TestScrolling::largest_size_without_a_row()
+{
+    const qint64 most = std::numeric_limits<qint64>::max();
+    ScrollPosition position;
+    position.set_layout(most, 1, 0);
+    QCOMPARE(position.last_page_start(), most - 1);
+    position.set_layout(most, 16, 0);
+    QCOMPARE(position.last_page_start(), (most - 1) / 16 * 16);
+}
+
 void TestScrolling::steps()
 {
     QFETCH(qint64, file_size);
