@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <memory>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
@@ -72,6 +73,9 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
+    // Through close(), as the window's close button, so that closeEvent stores the state.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
+    connect(quit, SIGNAL(activated()), this, SLOT(close()));
     auto *file_drop = new FileDrop(this);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }

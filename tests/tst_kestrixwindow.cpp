@@ -7,9 +7,9 @@
 
 #include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -44,6 +44,7 @@ private slots:
     void open_recent_entry_opens_its_path();
     void empty_store_gives_defaults();
     void window_state_survives_restart();
+    void ctrl_q_closes_and_stores_state();
     void new_file_closes_and_keeps_recent_files();
     void save_as_copies_open_file();
     void save_as_onto_viewed_file_data();
@@ -231,10 +232,8 @@ void TestKestrixWindow::selection_values_data()
     QTest::newRow("8 bytes") << quint64(0x18) << quint64(0x1F)
                              << "Selection: 0x18-0x1F (8 bytes), LE 2242261671028070680, "
                                 "BE 1736447835066146335";
-    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12)
-                             << "Selection: 0x10-0x12 (3 bytes)";
-    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18)
-                             << "Selection: 0x10-0x18 (9 bytes)";
+    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12) << "Selection: 0x10-0x12 (3 bytes)";
+    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18) << "Selection: 0x10-0x18 (9 bytes)";
     // Only the bytes inside the file count, for the values as for the length.
     QTest::newRow("running past the end") << quint64(0x60) << quint64(0x6F)
                                           << "Selection: 0x60-0x63 (4 bytes), LE 1667391840, "
@@ -396,6 +395,24 @@ void TestKestrixWindow::window_state_survives_restart()
     window.show_preferences();
     auto *dialog = window.findChild<QDialog *>("Preferences");
     QCOMPARE(dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->value(), 5);
+}
+
+void TestKestrixWindow::ctrl_q_closes_and_stores_state()
+{
+    const QString a = make_file("a");
+    KestrixWindow window;
+    window.resize(520, 330);
+    window.move(60, 70);
+    window.open_file(a);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+    QSettings settings;
+    QCOMPARE(settings.value("window/size").toSize(), QSize(520, 330));
+    QCOMPARE(settings.value("window/position").toPoint(), window.pos());
+    QCOMPARE(settings.value("window/recently_open").toStringList(), QStringList{a});
 }
 
 void TestKestrixWindow::new_file_closes_and_keeps_recent_files()
