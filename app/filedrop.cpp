@@ -1,6 +1,7 @@
 #include "filedrop.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -28,12 +29,20 @@ bool FileDrop::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// The first local file among the dropped URLs, or an empty string.
+// The first existing file of this machine among the dropped URLs, or an empty string. A
+// drop names a file to view: opening a missing one would create it, and a URL naming
+// another host (file://tmp/x.bin) would otherwise open a local path made of its host.
 QString FileDrop::local_file(const QMimeData *data)
 {
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
+    for (QUrl url : data->urls()) {
+        const QString host = url.host();
+        if (!url.isLocalFile() ||
+            (!host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0))
+            continue;
+        url.setHost(QString());
+        const QString path = url.toLocalFile();
+        if (QFileInfo::exists(path))
+            return path;
     }
     return QString();
 }

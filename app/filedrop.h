@@ -6,7 +6,8 @@
 class QMimeData;
 class QWidget;
 
-// Lets a window take a local file dropped on it. Anything else dropped is not accepted.
+// Lets a window take an existing local file dropped on it. Anything else dropped is not
+// accepted.
 class FileDrop : public QObject
 {
     Q_OBJECT

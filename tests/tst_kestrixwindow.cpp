@@ -64,6 +64,8 @@ private slots:
     void help_and_version_create_nothing();
     void dropped_file_opens_and_is_recent();
     void dropped_text_does_nothing();
+    void drop_never_creates_data();
+    void drop_never_creates();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes = "data");
@@ -754,6 +756,42 @@ void TestKestrixWindow::dropped_text_does_nothing()
     QVERIFY(!drop(window, &remote));
     QCOMPARE(window.hex_widget->file->fileName(), path);
     QCOMPARE(recent_entries(window).size(), 1);
+}
+
+void TestKestrixWindow::drop_never_creates_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opens");
+
+    // EXISTING is the absolute path of an existing file, MISSING that of a missing one.
+    QTest::newRow("existing file") << "file://EXISTING" << true;
+    QTest::newRow("existing file on localhost") << "file://localhostEXISTING" << true;
+    QTest::newRow("existing file on LOCALHOST") << "file://LOCALHOSTEXISTING" << true;
+    QTest::newRow("missing file") << "file://MISSING" << false;
+    QTest::newRow("missing file on localhost") << "file://localhostMISSING" << false;
+    QTest::newRow("first folder taken as the host") << "file:/EXISTING" << false;
+    QTest::newRow("another host") << "file://elsewhereEXISTING" << false;
+}
+
+void TestKestrixWindow::drop_never_creates()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, opens);
+
+    const QString existing = make_file("existing", "bytes");
+    const QString missing = dir.filePath("missing");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    MessageBoxCatcher box;
+    QMimeData data;
+    data.setUrls({QUrl(url.replace("EXISTING", existing).replace("MISSING", missing))});
+    QCOMPARE(drop(window, &data), opens);
+    QCOMPARE(window.hex_widget->file != nullptr, opens);
+    if (opens)
+        QCOMPARE(window.hex_widget->file->fileName(), existing);
+    QVERIFY(!box.caught);
+    QVERIFY(!QFile::exists(missing));
 }
 
 QTEST_MAIN(TestKestrixWindow)
