@@ -76,7 +76,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     // Through close(), as the window's close button, so that closeEvent stores the state.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
     connect(quit, SIGNAL(activated()), this, SLOT(close()));
-    auto *file_drop = new FileDrop(this);
+    auto *file_drop = new FileDrop(this, FileDrop::AnyFile);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
 
@@ -235,6 +235,13 @@ void KestrixWindow::show_struct_editor()
     error_box->setWindowTitle(tr("Error"));
     error_box->setText(tr("Can't edit datastructure when there is no file open!"));
     error_box->show();
+}
+
+void KestrixWindow::apply_description(const QString &text, qint64 start)
+{
+    show_struct_editor();
+    if (struct_editor)
+        struct_editor->apply_description(text, start);
 }
 
 void KestrixWindow::save_preferences()

@@ -29,6 +29,9 @@ public:
     // The writing step of Save As: a copy of the open file's bytes; true when name could
     // be opened for writing.
     bool write_file(const QString &name);
+    // Shows the structure editor and applies text at start there, as the user could; with no
+    // file open, the editor's command refuses as it does from the menu.
+    void apply_description(const QString &text, qint64 start);
 
     HexWidget *hex_widget;
 

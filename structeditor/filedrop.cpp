@@ -6,10 +6,10 @@
 #include <QUrl>
 #include <QWidget>
 
-FileDrop::FileDrop(QWidget *window) : QObject(window)
+FileDrop::FileDrop(QWidget *target, Files files) : QObject(target), files(files)
 {
-    window->setAcceptDrops(true);
-    window->installEventFilter(this);
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
 }
 
 bool FileDrop::eventFilter(QObject *watched, QEvent *event)
@@ -19,19 +19,14 @@ bool FileDrop::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);
     const QString path = local_file(drop->mimeData());
-    if (path.isEmpty()) {
-        drop->ignore();
-        return true;
-    }
+    if (path.isEmpty() || (files == RegularFile && !QFileInfo(path).isFile()))
+        return QObject::eventFilter(watched, event);
     drop->acceptProposedAction();
     if (type == QEvent::Drop)
         emit file_dropped(path);
     return true;
 }
 
-// The first existing file of this machine among the dropped URLs, or an empty string. A
-// drop names a file to view: opening a missing one would create it, and a URL naming
-// another host (file://tmp/x.bin) would otherwise open a local path made of its host.
 QString FileDrop::local_file(const QMimeData *data)
 {
     for (QUrl url : data->urls()) {
