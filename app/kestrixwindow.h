@@ -8,9 +8,9 @@ class HexWidget;
 class Preferences;
 class QFile;
 class QHBoxLayout;
-class QLabel;
 class QMessageBox;
 class QScrollBar;
+class ReadoutLabel;
 class StructEditor;
 class TxtDisplayWidget;
 
@@ -67,7 +67,7 @@ private:
     quint8 max_recently_open = 8;
     QStringList recently_open;
     bool file_open = false;
-    QLabel *selection_label;
+    ReadoutLabel *selection_label;
     // The values of the last short selection shown, and the file and bytes they were read
     // from: the label follows every refresh of the view, scrolls included, and the file is
     // read again only when one of those changed.

@@ -2,6 +2,7 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
+#include "readoutlabel.h"
 #include "testsettings.h"
 #include "txtdisplaywidget.h"
 
@@ -34,6 +35,7 @@ private slots:
     void status_bar_shows_selection();
     void selection_values_data();
     void selection_values();
+    void status_bar_never_resizes_window();
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
@@ -260,6 +262,79 @@ void TestKestrixWindow::selection_values()
     hex->selection->active = true;
     hex->update();
     QCOMPARE(window.statusBar()->findChild<QLabel *>("selection_label")->text(), label);
+}
+
+// Hovers over the hex view and the text column, then drags over the first 8 bytes of the
+// page; returns the offset readout's and the selection readout's painted texts.
+static QStringList hover_and_select(KestrixWindow &window)
+{
+    HexWidget *hex = window.hex_widget;
+    auto *text = window.findChild<TxtDisplayWidget *>();
+    for (QWidget *view : {static_cast<QWidget *>(hex), static_cast<QWidget *>(text)}) {
+        QHoverEvent hover(QEvent::HoverMove, QPoint(3, 3), QPoint(2, 2));
+        QApplication::sendEvent(view, &hover);
+        QCoreApplication::processEvents();
+    }
+    const QPoint first(hex->column_width / 2, hex->row_height / 2);
+    const QPoint last = first + QPoint(7 * hex->column_width, 0);
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, first);
+    QMouseEvent move(QEvent::MouseMove, last, hex->mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(hex, &move);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, last);
+    QHoverEvent hover(QEvent::HoverMove, last, first);
+    QApplication::sendEvent(hex, &hover);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const char *name : {"offset_label", "selection_label"})
+        shown << window.statusBar()->findChild<ReadoutLabel *>(name)->shown_text();
+    return shown;
+}
+
+// The longest readouts there are: 8 bytes of 0xFF at offsets of 11 hexadecimal digits.
+void TestKestrixWindow::status_bar_never_resizes_window()
+{
+    const qint64 size = qint64(1) << 40;
+    const QString path = dir.filePath("sparse");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    QVERIFY(file.seek(size - 4096));
+    file.write(QByteArray(4096, '\xff'));
+    file.close();
+
+    KestrixWindow window;
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(path);
+    HexWidget *hex = window.hex_widget;
+    hex->scroll_to(hex->last_page_start());
+    QCoreApplication::processEvents();
+    const int columns = hex->columns;
+    const int minimum = window.minimumSizeHint().width();
+    QVERIFY(minimum < 400);
+
+    const QStringList shown = hover_and_select(window);
+    QVERIFY2(shown.at(1).startsWith("0xFFFFFFF"), qPrintable(shown.join(" | ")));
+    QVERIFY(!shown.at(0).isEmpty());
+    auto *selection = window.statusBar()->findChild<QLabel *>("selection_label");
+    QVERIFY2(selection->text().endsWith(", LE 18446744073709551615, BE 18446744073709551615"),
+             qPrintable(selection->text()));
+    QCOMPARE(hex->selection->last() - hex->selection->first(), quint64(7));
+    QTest::qWait(50);
+    QCOMPARE(window.width(), 400);
+    QCOMPARE(hex->columns, columns);
+    QCOMPARE(window.minimumSizeHint().width(), minimum);
+
+    window.resize(minimum, 400);
+    QTest::qWait(50);
+    QCOMPARE(window.width(), minimum);
+    hover_and_select(window);
+    QTest::qWait(50);
+    QCOMPARE(window.width(), minimum);
+    QCOMPARE(window.minimumSizeHint().width(), minimum);
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
