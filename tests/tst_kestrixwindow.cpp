@@ -60,6 +60,10 @@ private slots:
     void corrupt_limit_not_stored_back();
     void command_line_data();
     void command_line();
+    void struct_options_data();
+    void struct_options();
+    void command_line_runs_data();
+    void command_line_runs();
     void command_line_name_bytes_data();
     void command_line_name_bytes();
     void help_and_version_create_nothing_data();
@@ -726,6 +730,151 @@ void TestKestrixWindow::command_line()
     QCOMPARE(command_line.answer().isEmpty(), answer.isEmpty());
     QCOMPARE(command_line.has_path, has_path);
     QCOMPARE(command_line.path, path);
+}
+
+void TestKestrixWindow::struct_options_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("error");
+
+    const QString needs_file = "--struct needs a FILE to apply the description to; see --help";
+    const QString bad_offset =
+        "--offset takes decimal digits, or 0x and hexadecimal digits, below 2^63";
+    QTest::newRow("description and file")
+        << QByteArrayList{"--struct", "d.desc", "f"} << QByteArray("d.desc") << qint64(0)
+        << QByteArray("f") << QString();
+    QTest::newRow("hexadecimal offset")
+        << QByteArrayList{"--struct", "d", "--offset", "0x40", "f"} << QByteArray("d") << qint64(64)
+        << QByteArray("f") << QString();
+    QTest::newRow("offset first, with =")
+        << QByteArrayList{"--offset=0X1f", "--struct=d", "f", "g"} << QByteArray("d") << qint64(31)
+        << QByteArray("f") << QString();
+    QTest::newRow("largest offset")
+        << QByteArrayList{"--struct", "d", "--offset", "9223372036854775807", "f"}
+        << QByteArray("d") << qint64(9223372036854775807) << QByteArray("f") << QString();
+    QTest::newRow("-- then a name like an option")
+        << QByteArrayList{"--struct", "d", "--", "--offset"} << QByteArray("d") << qint64(0)
+        << QByteArray("--offset") << QString();
+    QTest::newRow("no file") << QByteArrayList{"--struct", "d"} << QByteArray("d") << qint64(0)
+                             << QByteArray() << needs_file;
+    QTest::newRow("no file after --") << QByteArrayList{"--struct", "d", "--"} << QByteArray("d")
+                                      << qint64(0) << QByteArray() << needs_file;
+    QTest::newRow("no description")
+        << QByteArrayList{"--struct"} << QByteArray() << qint64(0) << QByteArray()
+        << QString("--struct needs a value; see --help");
+    QTest::newRow("offset without struct")
+        << QByteArrayList{"--offset", "1", "f"} << QByteArray() << qint64(0) << QByteArray("f")
+        << QString("--offset applies only with --struct; see --help");
+    QTest::newRow("2^63") << QByteArrayList{"--struct", "d", "--offset", "9223372036854775808", "f"}
+                          << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("negative") << QByteArrayList{"--struct", "d", "--offset", "-1", "f"}
+                              << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("0x alone") << QByteArrayList{"--struct", "d", "--offset=0x", "f"}
+                              << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("space") << QByteArrayList{"--struct", "d", "--offset", " 1", "f"}
+                           << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+}
+
+void TestKestrixWindow::struct_options()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, description);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, error);
+
+    const CommandLine command_line(arguments);
+    QCOMPARE(command_line.error, error);
+    QCOMPARE(command_line.struct_path, description);
+    QCOMPARE(command_line.path, path);
+    if (error.isEmpty()) {
+        QCOMPARE(command_line.has_struct, !description.isEmpty());
+        QCOMPARE(command_line.offset, offset);
+    }
+}
+
+// Each row is a shell command run in a fresh folder that holds the file "data" and the
+// description "record.desc", with the program as $0 and the offscreen platform.
+void TestKestrixWindow::command_line_runs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray full = "kestrix: cannot write standard output: No space left on device\n";
+    QTest::newRow("--version without a display")
+        << "exec env -u DISPLAY -u QT_QPA_PLATFORM \"$0\" --version" << 0
+        << QByteArray("kestrix 1.0\n") << QByteArray();
+    QTest::newRow("--help without a display")
+        << "exec env -u DISPLAY -u QT_QPA_PLATFORM \"$0\" --help" << 0
+        << QByteArray("Usage: kestrix ") << QByteArray();
+    QTest::newRow("--version to a full disk")
+        << "exec \"$0\" --version >/dev/full" << 2 << QByteArray() << full;
+    QTest::newRow("--help to a full disk")
+        << "exec \"$0\" --help >/dev/full" << 2 << QByteArray() << full;
+    QTest::newRow("--version, standard output closed")
+        << "exec \"$0\" --version >&-" << 2 << QByteArray()
+        << QByteArray("kestrix: standard output is closed\n");
+    QTest::newRow("missing description")
+        << "exec \"$0\" --struct absent.desc data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read absent.desc: No such file or directory\n");
+    QTest::newRow("missing description, name with a line feed")
+        << "exec \"$0\" --struct \"$(printf 'a\\nb')\" data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read a\\x0Ab: No such file or directory\n");
+    QTest::newRow("folder as description")
+        << "exec \"$0\" --struct . data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read .: file to open is a directory\n");
+    QTest::newRow("endless description")
+        << "exec \"$0\" --struct /dev/zero data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read /dev/zero: longer than 16 MiB\n");
+    QTest::newRow("no file for the description")
+        << "exec \"$0\" --struct record.desc" << 2 << QByteArray()
+        << QByteArray("kestrix: --struct needs a FILE to apply the description to; see --help\n");
+    QTest::newRow("bad offset")
+        << "exec \"$0\" --struct record.desc --offset 12k data" << 2 << QByteArray()
+        << QByteArray("kestrix: --offset takes decimal digits, or 0x and hexadecimal digits, "
+                      "below 2^63\n");
+}
+
+void TestKestrixWindow::command_line_runs()
+{
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    QFile data(folder.filePath("data"));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.write("ABCDE");
+    data.close();
+    QFile description(folder.filePath("record.desc"));
+    QVERIFY(description.open(QIODevice::WriteOnly));
+    description.write("struct { uint(2) id; } rec;");
+    description.close();
+    const QStringList before = QDir(folder.path()).entryList();
+
+    QProcess kestrix;
+    kestrix.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    kestrix.setProcessEnvironment(environment);
+    kestrix.start("/bin/sh", {"-c", command, KESTRIX_BINARY});
+    QVERIFY2(kestrix.waitForFinished(20000), "kestrix did not end");
+    const QByteArray standard_output = kestrix.readAllStandardOutput();
+    QVERIFY2(standard_output.startsWith(out), standard_output.constData());
+    QCOMPARE(standard_output.isEmpty(), out.isEmpty());
+    QCOMPARE(kestrix.readAllStandardError(), err);
+    QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrix.exitCode(), status);
+    QCOMPARE(QDir(folder.path()).entryList(), before);
 }
 
 void TestKestrixWindow::command_line_name_bytes_data()
