@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScreen>
@@ -73,7 +72,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     connect(hex_widget, &HexWidget::file_opened, this, [this] { values_file = nullptr; });
 
     auto *offset_readout = new OffsetReadout(hex_widget, txt_display, nullptr);
-    statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this), 1);
+    statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
     new Navigator(this, hex_widget);
     // Through close(), as the window's close button, so that closeEvent stores the state.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);

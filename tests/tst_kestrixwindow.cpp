@@ -216,6 +216,8 @@ void TestKestrixWindow::status_bar_shows_selection()
     hex->selection->active = true;
     hex->update();
     QCOMPARE(label->text(), QString("Selection: 0x10-0x1F (16 bytes)"));
+    // With room to spare, the readout shows in full.
+    QTRY_COMPARE(static_cast<ReadoutLabel *>(label)->shown_text(), label->text());
     window.statusBar()->showMessage("File saved", 2000);
     QVERIFY(label->isVisible());
 
