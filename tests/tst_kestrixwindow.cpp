@@ -334,13 +334,18 @@ void TestKestrixWindow::status_bar_never_resizes_window()
     QCOMPARE(hex->columns, columns);
     QCOMPARE(window.minimumSizeHint().width(), minimum);
 
-    window.resize(minimum, 400);
-    QTest::qWait(50);
-    QCOMPARE(window.width(), minimum);
-    hover_and_select(window);
-    QTest::qWait(50);
-    QCOMPARE(window.width(), minimum);
-    QCOMPARE(window.minimumSizeHint().width(), minimum);
+    // From the minimum up, the readouts hold their longest texts and the window its width.
+    for (const int width : {minimum, minimum + 1, 150, 250, 330, 520, 700, 1000}) {
+        window.resize(width, 400);
+        QTest::qWait(20);
+        QCOMPARE(window.width(), width);
+        const int width_columns = hex->columns;
+        hover_and_select(window);
+        QTest::qWait(20);
+        QCOMPARE(window.width(), width);
+        QCOMPARE(hex->columns, width_columns);
+        QCOMPARE(window.minimumSizeHint().width(), minimum);
+    }
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
