@@ -1,6 +1,7 @@
 #include "readoutlabel.h"
 
 #include <QPainter>
+#include <QtMath>
 
 ReadoutLabel::ReadoutLabel(QWidget *parent) : QLabel(parent)
 {
@@ -21,8 +22,11 @@ int ReadoutLabel::form_width(int i) const
 {
     if (i < 0 || i >= forms.size())
         return 0;
+    // Rounded up: the eliding measures in fractions of a pixel, and a form given its
+    // rounded-down width would lose its last character.
     const QMargins margins = contentsMargins();
-    return fontMetrics().horizontalAdvance(forms.at(i)) + margins.left() + margins.right();
+    return qCeil(QFontMetricsF(font()).horizontalAdvance(forms.at(i))) + margins.left() +
+           margins.right();
 }
 
 void ReadoutLabel::show_form(int i)

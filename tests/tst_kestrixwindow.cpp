@@ -3,6 +3,7 @@
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
 #include "readoutlabel.h"
+#include "statusreadouts.h"
 #include "testsettings.h"
 #include "txtdisplaywidget.h"
 
@@ -36,6 +37,8 @@ private slots:
     void selection_values_data();
     void selection_values();
     void status_bar_never_resizes_window();
+    void readouts_shrink_in_order_data();
+    void readouts_shrink_in_order();
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
@@ -346,6 +349,65 @@ void TestKestrixWindow::status_bar_never_resizes_window()
         QCOMPARE(hex->columns, width_columns);
         QCOMPARE(window.minimumSizeHint().width(), minimum);
     }
+}
+
+void TestKestrixWindow::readouts_shrink_in_order_data()
+{
+    QTest::addColumn<int>("selection_form");
+    QTest::addColumn<int>("offset_form");
+    QTest::addColumn<int>("short_by");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("offset");
+
+    // The width given is that of the two forms named, with the spacing, less short_by pixels.
+    const QString values = "0x10-0x17 (8 bytes), LE 1, BE 72057594037927936";
+    QTest::newRow("full") << 0 << 0 << 0 << "Selection: " + values << "Offset: 0x12 (18)";
+    QTest::newRow("full less a pixel") << 0 << 0 << 1 << values << "Offset: 0x12 (18)";
+    QTest::newRow("no word before the range") << 1 << 0 << 0 << values << "Offset: 0x12 (18)";
+    QTest::newRow("less a pixel") << 1 << 0 << 1 << values << "0x12 (18)";
+    QTest::newRow("no words") << 1 << 1 << 0 << values << "0x12 (18)";
+    QTest::newRow("no words less a pixel") << 1 << 1 << 1 << "0x10-0x17 (8 bytes)"
+                                           << "0x12 (18)";
+    QTest::newRow("no values") << 2 << 1 << 0 << "0x10-0x17 (8 bytes)"
+                               << "0x12 (18)";
+    QTest::newRow("no values less a pixel") << 2 << 1 << 1 << "0x10-0x17"
+                                            << "0x12";
+    QTest::newRow("range and hexadecimal") << 3 << 2 << 0 << "0x10-0x17"
+                                           << "0x12";
+}
+
+// The richest pair of forms that fits is shown; the values go before the offset's and the
+// range's shorter forms, and the range is elided last.
+void TestKestrixWindow::readouts_shrink_in_order()
+{
+    QFETCH(int, selection_form);
+    QFETCH(int, offset_form);
+    QFETCH(int, short_by);
+    QFETCH(QString, selection);
+    QFETCH(QString, offset);
+
+    auto *selection_label = new ReadoutLabel;
+    auto *offset_label = new ReadoutLabel;
+    StatusReadouts readouts(selection_label, offset_label, nullptr);
+    const QString values = "0x10-0x17 (8 bytes), LE 1, BE 72057594037927936";
+    selection_label->set_forms(
+        {"Selection: " + values, values, "0x10-0x17 (8 bytes)", "0x10-0x17"});
+    offset_label->set_forms({"Offset: 0x12 (18)", "0x12 (18)", "0x12"});
+    const int spacing = readouts.fontMetrics().horizontalAdvance("  ");
+    const int width = selection_label->form_width(selection_form) + spacing +
+                      offset_label->form_width(offset_form) - short_by;
+    readouts.resize(width, 30);
+    readouts.show();
+    QTRY_COMPARE(readouts.width(), width);
+    QCOMPARE(selection_label->shown_text(), selection);
+    QCOMPARE(offset_label->shown_text(), offset);
+    QCOMPARE(readouts.minimumSizeHint().width(), 0);
+
+    // Narrower than all of that: the offset keeps its shortest form, the range is elided.
+    readouts.resize(offset_label->form_width(2) + spacing + 5, 30);
+    QTRY_COMPARE(offset_label->shown_text(), QString("0x12"));
+    QVERIFY(selection_label->shown_text().isEmpty() ||
+            selection_label->shown_text().endsWith(QChar(0x2026)));
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
