@@ -9,7 +9,8 @@
 
 namespace {
 
-// The status of every failure before the window opens, as kestrix-dump ends.
+// The status of every failure before the window opens, the one kestrix-dump gives for
+// what it cannot do.
 constexpr int cannot_start = 2;
 
 QByteArrayList arguments_of(char *argv[], int from, int to)
