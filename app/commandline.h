@@ -3,13 +3,15 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QString>
 
 class KestrixWindow;
 
 // The arguments after the program name, as bytes, once QApplication has taken its own
-// options out. Only the first one counts: --help or -h asks for the usage, --version for
-// the version, -- ends the options so that the next argument is the path, and anything else
-// is the path of the file to open.
+// options out. --help or -h asks for the usage and --version for the version, each only as
+// the first argument. Otherwise --struct DESC and --offset N may come first; then -- ends
+// the options, and the next argument is the path of the file to open. Arguments after the
+// path are ignored.
 class CommandLine
 {
 public:
@@ -17,13 +19,29 @@ public:
 
     // The usage or the version to print before ending, when asked for; empty otherwise.
     QByteArray answer() const;
+    // Reads the description that --struct names into description. Returns one line telling
+    // why it cannot, or an empty string.
+    QString read_description();
     // Opens the path in the window, if one was given.
     void open_path(KestrixWindow *window) const;
+    // Applies the description read, if --struct named one, at the offset.
+    void apply_description(KestrixWindow *window) const;
 
     bool help = false;
     bool version = false;
     bool has_path = false;
     QByteArray path;
+    bool has_struct = false;
+    QByteArray struct_path;
+    qint64 offset = 0;
+    QString description;
+    // What is wrong with the arguments, as one line; empty when nothing is.
+    QString error;
+
+private:
+    bool take_option(const QByteArrayList &arguments, const QByteArray &name, int *at,
+                     QByteArray *value);
+    void take_offset(const QByteArray &text);
 };
 
 #endif

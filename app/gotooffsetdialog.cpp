@@ -18,7 +18,7 @@ GoToOffsetDialog::~GoToOffsetDialog()
 void GoToOffsetDialog::ask(qint64 size)
 {
     file_size = size;
-    ui->message_label->clear();
+    show_message(QString());
     ui->offset_edit->selectAll();
     ui->offset_edit->setFocus();
     open();
@@ -29,13 +29,21 @@ void GoToOffsetDialog::accept()
     qint64 offset = 0;
     const QString refusal = parse_offset(ui->offset_edit->text(), file_size, &offset);
     if (!refusal.isEmpty()) {
-        ui->message_label->setText(refusal);
-        // The message wraps; the dialog grows to show all of its lines.
-        resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
+        show_message(refusal);
         return;
     }
     QDialog::accept();
     emit offset_chosen(offset);
+}
+
+// The message line takes no room while it is empty; a message wraps, and the dialog takes
+// the height that shows all of its lines.
+void GoToOffsetDialog::show_message(const QString &message)
+{
+    ui->message_label->setText(message);
+    ui->message_label->setVisible(!message.isEmpty());
+    layout()->activate();
+    resize(width(), layout()->totalHeightForWidth(width()));
 }
 
 // The value of c as a digit of base 10 or 16, or -1.

@@ -31,6 +31,8 @@ public slots:
     void accept() override;
 
 private:
+    void show_message(const QString &message);
+
     Ui::GoToOffsetDialog *ui;
     qint64 file_size = 0;
 };

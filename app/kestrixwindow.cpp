@@ -6,7 +6,9 @@
 #include "navigator.h"
 #include "offsetreadout.h"
 #include "preferences.h"
+#include "readoutlabel.h"
 #include "readouttext.h"
+#include "statusreadouts.h"
 #include "structeditor.h"
 #include "txtdisplaywidget.h"
 
@@ -17,12 +19,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
 {
@@ -61,15 +63,18 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     load_settings();
     build_recent_menu();
 
-    selection_label = new QLabel(this);
+    selection_label = new ReadoutLabel;
     selection_label->setObjectName("selection_label");
-    statusBar()->addPermanentWidget(selection_label);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
     hex_widget->installEventFilter(this);
 
-    statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
+    auto *offset_readout = new OffsetReadout(hex_widget, txt_display, nullptr);
+    statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
     new Navigator(this, hex_widget);
-    auto *file_drop = new FileDrop(this);
+    // Through close(), as the window's close button, so that closeEvent stores the state.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
+    connect(quit, SIGNAL(activated()), this, SLOT(close()));
+    auto *file_drop = new FileDrop(this, FileDrop::AnyFile);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
 
@@ -253,6 +258,13 @@ void KestrixWindow::show_struct_editor()
     error_box->show();
 }
 
+void KestrixWindow::apply_description(const QString &text, qint64 start)
+{
+    show_struct_editor();
+    if (struct_editor)
+        struct_editor->apply_description(text, start);
+}
+
 void KestrixWindow::save_preferences()
 {
     max_recently_open = quint8(preferences->max_recently_open());
@@ -293,20 +305,19 @@ void KestrixWindow::show_selection()
 {
     const ByteRange *selection = hex_widget->selection;
     if (!hex_widget->file || !selection->active || selection->first() >= selection->size) {
-        selection_label->clear();
+        selection_label->set_forms({});
         return;
     }
     // Only bytes inside the file are marked, so the label counts only those.
     const quint64 last = qMin(selection->last(), selection->size - 1);
     const quint64 length = last - selection->first() + 1;
-    QString text = tr("Selection: %1-%2 (%3)")
-                       .arg(hex_offset(selection->first()), hex_offset(last),
-                            length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length));
-    if (length <= 8) {
-        const QString values =
-            byte_values(hex_widget->bytes_at(qint64(selection->first()), int(length)));
-        if (!values.isEmpty())
-            text += ", " + values;
-    }
-    selection_label->setText(text);
+    const QString range = hex_offset(selection->first()) + '-' + hex_offset(last);
+    const QString counted =
+        tr("%1 (%2)").arg(range, length == 1 ? tr("1 byte") : tr("%1 bytes").arg(length));
+    QString values;
+    if (length <= 8)
+        values = byte_values(hex_widget->bytes_at(qint64(selection->first()), int(length)));
+    const QString with_values = values.isEmpty() ? counted : counted + ", " + values;
+    // Richest first, as StatusReadouts steps through them.
+    selection_label->set_forms({tr("Selection: %1").arg(with_values), with_values, counted, range});
 }

@@ -8,10 +8,10 @@ class HexWidget;
 class Preferences;
 class QFile;
 class QHBoxLayout;
-class QLabel;
 class QMessageBox;
 class QSaveFile;
 class QScrollBar;
+class ReadoutLabel;
 class StructEditor;
 class TxtDisplayWidget;
 
@@ -30,6 +30,9 @@ public:
     // The writing step of Save As: a copy of the open file's bytes; true when name could
     // be opened for writing.
     bool write_file(const QString &name);
+    // Shows the structure editor and applies text at start there, as the user could; with no
+    // file open, the editor's command refuses as it does from the menu.
+    void apply_description(const QString &text, qint64 start);
 
     HexWidget *hex_widget;
 
@@ -66,7 +69,7 @@ private:
     quint8 max_recently_open = 8;
     QStringList recently_open;
     bool file_open = false;
-    QLabel *selection_label;
+    ReadoutLabel *selection_label;
 };
 
 #endif

@@ -7,7 +7,7 @@
 #include <QHoverEvent>
 
 OffsetReadout::OffsetReadout(HexWidget *hex_widget, TxtDisplayWidget *txt_display, QWidget *parent)
-    : QLabel(parent), hex_widget(hex_widget), txt_display(txt_display)
+    : ReadoutLabel(parent), hex_widget(hex_widget), txt_display(txt_display)
 {
     setObjectName("offset_label");
     const QList<QWidget *> views = {hex_widget, txt_display};
@@ -39,7 +39,7 @@ bool OffsetReadout::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return QLabel::eventFilter(watched, event);
+    return ReadoutLabel::eventFilter(watched, event);
 }
 
 qint64 OffsetReadout::offset_under_pointer() const
@@ -54,8 +54,10 @@ qint64 OffsetReadout::offset_under_pointer() const
 void OffsetReadout::show_offset()
 {
     const qint64 offset = offset_under_pointer();
-    if (offset < 0)
-        clear();
-    else
-        setText(tr("Offset: %1").arg(hex_and_decimal(quint64(offset))));
+    if (offset < 0) {
+        set_forms({});
+        return;
+    }
+    const QString both = hex_and_decimal(quint64(offset));
+    set_forms({tr("Offset: %1").arg(both), both, hex_offset(quint64(offset))});
 }

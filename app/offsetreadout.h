@@ -1,7 +1,8 @@
 #ifndef OFFSETREADOUT_H
 #define OFFSETREADOUT_H
 
-#include <QLabel>
+#include "readoutlabel.h"
+
 #include <QPoint>
 
 class HexWidget;
@@ -11,7 +12,7 @@ class TxtDisplayWidget;
 // hexadecimal and decimal; empty while the pointer is elsewhere or over a blank cell. The
 // views report the pointer through hover events, so their mouse tracking stays off and
 // their selection works as before.
-class OffsetReadout : public QLabel
+class OffsetReadout : public ReadoutLabel
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "argumentbytes.h"
 #include "inputfile.h"
 #include "jsonwriter.h"
+#include "offsetargument.h"
 #include "parser.h"
 #include "parserexception.h"
 #include "standardstreams.h"
@@ -9,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -34,22 +34,6 @@ int fail(const QString &what)
     const QString line = QLatin1String("kestrix-dump: ") + one_line(what) + QLatin1Char('\n');
     std::fputs(line.toUtf8().constData(), stderr);
     return cannot_apply;
-}
-
-// Decimal digits, or 0x or 0X and hexadecimal digits: no sign, no spaces, below 2^64.
-bool parse_offset(const QString &text, Offset *offset)
-{
-    // \z rather than $, which would also match before a final line feed.
-    static const QRegularExpression form(
-        QStringLiteral("\\A(?:0[xX](?<hex>[0-9A-Fa-f]+)|(?<decimal>[0-9]+))\\z"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return false;
-    bool ok = false;
-    const QString hex = match.captured(QStringLiteral("hex"));
-    *offset = hex.isEmpty() ? match.captured(QStringLiteral("decimal")).toULongLong(&ok, 10)
-                            : hex.toULongLong(&ok, 16);
-    return ok;
 }
 
 bool write_text(QIODevice *out, const Struct &tree)
@@ -169,7 +153,7 @@ int main(int argc, char *argv[])
     if (paths.at(0) == QLatin1String("-") && streams.input_closed)
         return fail(QStringLiteral("standard input is closed"));
     Offset offset = 0;
-    if (!parse_offset(arguments.value(offset_option), &offset))
+    if (!parse_offset_argument(arguments.value(offset_option), &offset))
         return fail(QStringLiteral("--offset takes decimal digits, or 0x and hexadecimal "
                                    "digits, below 2^64"));
     try {

@@ -386,15 +386,11 @@ qint64 HexWidget::offset_at(const QPoint &pos) const
     return offset - view_start < visible_bytes.size() ? offset : -1;
 }
 
-void HexWidget::select_at(QMouseEvent *event, bool begin)
+void HexWidget::extend_selection(QMouseEvent *event)
 {
     if (visible_bytes.isEmpty())
         return;
-    const qint64 offset = byte_at(event->pos());
-    if (begin)
-        selection->start_at(offset);
-    else
-        selection->extend_to(offset);
+    selection->extend_to(byte_at(event->pos()));
     update();
 }
 
@@ -407,19 +403,23 @@ void HexWidget::mousePressEvent(QMouseEvent *event)
         update();
     }
     mouse_down = true;
+    // A quick drag's first move may arrive cells away from the press; the selection starts
+    // on the byte where the button went down.
+    if (!visible_bytes.isEmpty())
+        pressed_byte = byte_at(event->pos());
     event->accept();
 }
 
 void HexWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!selection->active) {
-        if (mouse_down)
-            select_at(event, true);
-        return;
-    }
     if (!mouse_down)
         return;
-    select_at(event, false);
+    if (!selection->active) {
+        if (visible_bytes.isEmpty())
+            return;
+        selection->start_at(pressed_byte);
+    }
+    extend_selection(event);
     event->accept();
 
     const int y = event->pos().y();
@@ -440,7 +440,7 @@ void HexWidget::mouseReleaseEvent(QMouseEvent *event)
         return;
     mouse_down = false;
     if (selection->active) {
-        select_at(event, false);
+        extend_selection(event);
         drag_timer->stop();
         update();
     }

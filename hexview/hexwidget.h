@@ -113,7 +113,7 @@ private:
     void show_position();
     void share_width();
     qint64 byte_at(const QPoint &pos) const;
-    void select_at(QMouseEvent *event, bool begin);
+    void extend_selection(QMouseEvent *event);
     void set_range_layout(ByteRange *range) const;
     CellPainter::Mark mark(int col, int row) const;
 
@@ -121,6 +121,7 @@ private:
     int drag_direction = 0;
     quint8 drag_step = 0;
     bool mouse_down = false;
+    qint64 pressed_byte = 0;
     ScrollPosition position;
     // Set while the bar is moved to follow the page, which it must not move in turn.
     bool moving_bar = false;

@@ -2,7 +2,9 @@
 #include "ui_structeditor.h"
 
 #include "datavisualizer.h"
+#include "descriptionfile.h"
 #include "fieldpicker.h"
+#include "filedrop.h"
 #include "hexwidget.h"
 #include "pagejump.h"
 #include "parser.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCursor>
 #include <limits>
 #include <memory>
 #include <new>
@@ -28,12 +31,39 @@ StructEditor::StructEditor(HexWidget *hex_widget, QWidget *parent)
     connect(ui->buttonBox, SIGNAL(accepted()), this, SLOT(close_and_apply()));
     connect(ui->buttonBox, SIGNAL(rejected()), this, SLOT(close()));
     connect(this, &StructEditor::struct_applied, hex_widget, &HexWidget::highlight);
+    auto *drop = new FileDrop(ui->struct_textedit->viewport(), FileDrop::RegularFile);
+    connect(drop, &FileDrop::file_dropped, this, &StructEditor::load_description);
 }
 
 StructEditor::~StructEditor()
 {
     delete ui;
     delete error_box;
+}
+
+void StructEditor::apply_description(const QString &text, qint64 start)
+{
+    replace_description(text);
+    ui->start_at->setText(QString::number(start));
+    apply_struct();
+}
+
+void StructEditor::load_description(const QString &path)
+{
+    QString text;
+    const QString reason = read_description_file(path, &text);
+    if (reason.isEmpty())
+        replace_description(text);
+    else
+        show_error(tr("Error"), tr("Cannot read %1: %2.").arg(path, reason));
+}
+
+// As one edit, so that Undo brings back the text it replaced.
+void StructEditor::replace_description(const QString &text)
+{
+    QTextCursor cursor(ui->struct_textedit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
 }
 
 void StructEditor::apply_struct()

@@ -22,6 +22,10 @@ public:
     StructEditor(HexWidget *hex_widget, QWidget *parent);
     ~StructEditor() override;
 
+    // Puts text and start in the form and applies them, as a user typing them and pressing
+    // Apply would.
+    void apply_description(const QString &text, qint64 start);
+
 signals:
     void struct_applied(qulonglong start, qulonglong end);
 
@@ -30,6 +34,8 @@ public slots:
     void close_and_apply();
 
 private:
+    void load_description(const QString &path);
+    void replace_description(const QString &text);
     void highlight_struct(qint64 start, quint64 size);
     void select_field(quint64 offset, quint64 size);
     void show_too_large(quint64 size);

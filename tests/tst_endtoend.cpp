@@ -13,6 +13,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void starts_on_first_argument_and_closes();
+    void names_after_double_dash_data();
+    void names_after_double_dash();
 
 private:
     void ask_to_close(const QString &window);
@@ -64,6 +66,44 @@ void TestEndToEnd::starts_on_first_argument_and_closes()
     QVERIFY(kestrix.waitForFinished(20000));
     QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrix.exitCode(), 0);
+}
+
+void TestEndToEnd::names_after_double_dash_data()
+{
+    QTest::addColumn<QString>("name");
+
+    // Each of Qt's own options, and one that would take the next argument as its value.
+    for (const char *name : {"-reverse", "--reverse", "-platform", "-widgetcount", "-qwindowtitle",
+                             "-style", "--help", "--version", "--struct"})
+        QTest::newRow(name) << QString(name);
+}
+
+// kestrix -- NAME opens NAME whatever it reads like; Ctrl+Q then closes the window, which
+// stores NAME as its recent file.
+void TestEndToEnd::names_after_double_dash()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir folder;
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("named like an option");
+    file.close();
+    QProcess kestrix;
+    kestrix.setWorkingDirectory(folder.path());
+    QVERIFY(x.start_kestrix(&kestrix, {"--", name, "second"}, folder.filePath("config")));
+    const QString window = x.wait_for_window("Kestrix v1.0");
+    QVERIFY(!window.isEmpty());
+    QVERIFY(x.xdotool({"windowfocus", "--sync", window}));
+    QVERIFY(x.xdotool({"key", "ctrl+q"}));
+    QVERIFY(kestrix.waitForFinished(20000));
+    QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrix.exitCode(), 0);
+
+    const QSettings settings(folder.filePath("config/Brindlemoor/Kestrix.conf"),
+                             QSettings::IniFormat);
+    QCOMPARE(settings.value("window/recently_open").toStringList(), QStringList{file.fileName()});
+    QVERIFY(!QFile::exists(folder.filePath("second")));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void parse_offset();
     void refusal_keeps_dialog_open();
     void enter_accepts_offset();
+    void message_line_takes_room_only_with_a_message();
+    void typed_text_shows_as_plain_text();
 };
 
 namespace {
@@ -119,6 +122,49 @@ void TestGoToOffset::enter_accepts_offset()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.at(0).at(0).toLongLong(), qint64(0xff));
+}
+
+// The gap between the offset field and the buttons: only the layout's spacing while there
+// is no message.
+static int gap_above_buttons(GoToOffsetDialog &dialog)
+{
+    const int edit_bottom = dialog.findChild<QLineEdit *>("offset_edit")->geometry().bottom();
+    return dialog.findChild<QDialogButtonBox *>()->geometry().top() - edit_bottom - 1;
+}
+
+void TestGoToOffset::message_line_takes_room_only_with_a_message()
+{
+    GoToOffsetDialog dialog(nullptr);
+    auto *edit = dialog.findChild<QLineEdit *>("offset_edit");
+    auto *message = dialog.findChild<QLabel *>("message_label");
+    const int spacing = dialog.layout()->spacing();
+    dialog.ask(100);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!message->isVisible());
+    QCOMPARE(gap_above_buttons(dialog), spacing);
+
+    QTest::keyClicks(edit, "100");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(message->isVisible());
+    QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
+    QVERIFY(message->geometry().top() > edit->geometry().bottom());
+
+    dialog.reject();
+    dialog.ask(100);
+    QVERIFY(!message->isVisible());
+    QTRY_COMPARE(gap_above_buttons(dialog), spacing);
+}
+
+void TestGoToOffset::typed_text_shows_as_plain_text()
+{
+    GoToOffsetDialog dialog(nullptr);
+    auto *edit = dialog.findChild<QLineEdit *>("offset_edit");
+    auto *message = dialog.findChild<QLabel *>("message_label");
+    dialog.ask(100);
+    QTest::keyClicks(edit, "<b>x</b>");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QVERIFY(message->text().startsWith("\"<b>x</b>\" is not an offset"));
 }
 
 QTEST_MAIN(TestGoToOffset)

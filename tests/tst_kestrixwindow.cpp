@@ -2,14 +2,16 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
+#include "readoutlabel.h"
+#include "statusreadouts.h"
 #include "testsettings.h"
 #include "txtdisplaywidget.h"
 
 #include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -34,6 +36,9 @@ private slots:
     void status_bar_shows_selection();
     void selection_values_data();
     void selection_values();
+    void status_bar_never_resizes_window();
+    void readouts_shrink_in_order_data();
+    void readouts_shrink_in_order();
     void recent_files_most_recent_first();
     void reopening_moves_to_top();
     void limit_applies_to_new_files_only();
@@ -44,6 +49,7 @@ private slots:
     void open_recent_entry_opens_its_path();
     void empty_store_gives_defaults();
     void window_state_survives_restart();
+    void ctrl_q_closes_and_stores_state();
     void new_file_closes_and_keeps_recent_files();
     void save_as_copies_open_file();
     void save_as_onto_viewed_file_data();
@@ -57,12 +63,18 @@ private slots:
     void corrupt_limit_not_stored_back();
     void command_line_data();
     void command_line();
+    void struct_options_data();
+    void struct_options();
+    void command_line_runs_data();
+    void command_line_runs();
     void command_line_name_bytes_data();
     void command_line_name_bytes();
     void help_and_version_create_nothing_data();
     void help_and_version_create_nothing();
     void dropped_file_opens_and_is_recent();
     void dropped_text_does_nothing();
+    void drop_never_creates_data();
+    void drop_never_creates();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes = "data");
@@ -207,6 +219,8 @@ void TestKestrixWindow::status_bar_shows_selection()
     hex->selection->active = true;
     hex->update();
     QCOMPARE(label->text(), QString("Selection: 0x10-0x1F (16 bytes)"));
+    // With room to spare, the readout shows in full.
+    QTRY_COMPARE(static_cast<ReadoutLabel *>(label)->shown_text(), label->text());
     window.statusBar()->showMessage("File saved", 2000);
     QVERIFY(label->isVisible());
 
@@ -231,10 +245,8 @@ void TestKestrixWindow::selection_values_data()
     QTest::newRow("8 bytes") << quint64(0x18) << quint64(0x1F)
                              << "Selection: 0x18-0x1F (8 bytes), LE 2242261671028070680, "
                                 "BE 1736447835066146335";
-    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12)
-                             << "Selection: 0x10-0x12 (3 bytes)";
-    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18)
-                             << "Selection: 0x10-0x18 (9 bytes)";
+    QTest::newRow("3 bytes") << quint64(0x10) << quint64(0x12) << "Selection: 0x10-0x12 (3 bytes)";
+    QTest::newRow("9 bytes") << quint64(0x10) << quint64(0x18) << "Selection: 0x10-0x18 (9 bytes)";
     // Only the bytes inside the file count, for the values as for the length.
     QTest::newRow("running past the end") << quint64(0x60) << quint64(0x6F)
                                           << "Selection: 0x60-0x63 (4 bytes), LE 1667391840, "
@@ -259,6 +271,143 @@ void TestKestrixWindow::selection_values()
     hex->selection->active = true;
     hex->update();
     QCOMPARE(window.statusBar()->findChild<QLabel *>("selection_label")->text(), label);
+}
+
+// Hovers over the hex view and the text column, then drags over the first 8 bytes of the
+// page; returns the offset readout's and the selection readout's painted texts.
+static QStringList hover_and_select(KestrixWindow &window)
+{
+    HexWidget *hex = window.hex_widget;
+    auto *text = window.findChild<TxtDisplayWidget *>();
+    for (QWidget *view : {static_cast<QWidget *>(hex), static_cast<QWidget *>(text)}) {
+        QHoverEvent hover(QEvent::HoverMove, QPoint(3, 3), QPoint(2, 2));
+        QApplication::sendEvent(view, &hover);
+        QCoreApplication::processEvents();
+    }
+    const QPoint first(hex->column_width / 2, hex->row_height / 2);
+    const QPoint last = first + QPoint(7 * hex->column_width, 0);
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, first);
+    QMouseEvent move(QEvent::MouseMove, last, hex->mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(hex, &move);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, last);
+    QHoverEvent hover(QEvent::HoverMove, last, first);
+    QApplication::sendEvent(hex, &hover);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const char *name : {"offset_label", "selection_label"})
+        shown << window.statusBar()->findChild<ReadoutLabel *>(name)->shown_text();
+    return shown;
+}
+
+// The longest readouts there are: 8 bytes of 0xFF at offsets of 11 hexadecimal digits.
+void TestKestrixWindow::status_bar_never_resizes_window()
+{
+    const qint64 size = qint64(1) << 40;
+    const QString path = dir.filePath("sparse");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    QVERIFY(file.seek(size - 4096));
+    file.write(QByteArray(4096, '\xff'));
+    file.close();
+
+    KestrixWindow window;
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(path);
+    HexWidget *hex = window.hex_widget;
+    hex->scroll_to(hex->last_page_start());
+    QCoreApplication::processEvents();
+    const int columns = hex->columns;
+    const int minimum = window.minimumSizeHint().width();
+    QVERIFY(minimum < 400);
+
+    const QStringList shown = hover_and_select(window);
+    QVERIFY2(shown.at(1).startsWith("0xFFFFFFF"), qPrintable(shown.join(" | ")));
+    QVERIFY(!shown.at(0).isEmpty());
+    auto *selection = window.statusBar()->findChild<QLabel *>("selection_label");
+    QVERIFY2(selection->text().endsWith(", LE 18446744073709551615, BE 18446744073709551615"),
+             qPrintable(selection->text()));
+    QCOMPARE(hex->selection->last() - hex->selection->first(), quint64(7));
+    QTest::qWait(50);
+    QCOMPARE(window.width(), 400);
+    QCOMPARE(hex->columns, columns);
+    QCOMPARE(window.minimumSizeHint().width(), minimum);
+
+    // From the minimum up, the readouts hold their longest texts and the window its width.
+    for (const int width : {minimum, minimum + 1, 150, 250, 330, 520, 700, 1000}) {
+        window.resize(width, 400);
+        QTest::qWait(20);
+        QCOMPARE(window.width(), width);
+        const int width_columns = hex->columns;
+        hover_and_select(window);
+        QTest::qWait(20);
+        QCOMPARE(window.width(), width);
+        QCOMPARE(hex->columns, width_columns);
+        QCOMPARE(window.minimumSizeHint().width(), minimum);
+    }
+}
+
+void TestKestrixWindow::readouts_shrink_in_order_data()
+{
+    QTest::addColumn<int>("selection_form");
+    QTest::addColumn<int>("offset_form");
+    QTest::addColumn<int>("short_by");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("offset");
+
+    // The width given is that of the two forms named, with the spacing, less short_by pixels.
+    const QString values = "0x10-0x17 (8 bytes), LE 1, BE 72057594037927936";
+    QTest::newRow("full") << 0 << 0 << 0 << "Selection: " + values << "Offset: 0x12 (18)";
+    QTest::newRow("full less a pixel") << 0 << 0 << 1 << values << "Offset: 0x12 (18)";
+    QTest::newRow("no word before the range") << 1 << 0 << 0 << values << "Offset: 0x12 (18)";
+    QTest::newRow("less a pixel") << 1 << 0 << 1 << values << "0x12 (18)";
+    QTest::newRow("no words") << 1 << 1 << 0 << values << "0x12 (18)";
+    QTest::newRow("no words less a pixel") << 1 << 1 << 1 << "0x10-0x17 (8 bytes)"
+                                           << "0x12 (18)";
+    QTest::newRow("no values") << 2 << 1 << 0 << "0x10-0x17 (8 bytes)"
+                               << "0x12 (18)";
+    QTest::newRow("no values less a pixel") << 2 << 1 << 1 << "0x10-0x17"
+                                            << "0x12";
+    QTest::newRow("range and hexadecimal") << 3 << 2 << 0 << "0x10-0x17"
+                                           << "0x12";
+}
+
+// The richest pair of forms that fits is shown; the values go before the offset's and the
+// range's shorter forms, and the range is elided last.
+void TestKestrixWindow::readouts_shrink_in_order()
+{
+    QFETCH(int, selection_form);
+    QFETCH(int, offset_form);
+    QFETCH(int, short_by);
+    QFETCH(QString, selection);
+    QFETCH(QString, offset);
+
+    auto *selection_label = new ReadoutLabel;
+    auto *offset_label = new ReadoutLabel;
+    StatusReadouts readouts(selection_label, offset_label, nullptr);
+    const QString values = "0x10-0x17 (8 bytes), LE 1, BE 72057594037927936";
+    selection_label->set_forms(
+        {"Selection: " + values, values, "0x10-0x17 (8 bytes)", "0x10-0x17"});
+    offset_label->set_forms({"Offset: 0x12 (18)", "0x12 (18)", "0x12"});
+    const int spacing = readouts.fontMetrics().horizontalAdvance("  ");
+    const int width = selection_label->form_width(selection_form) + spacing +
+                      offset_label->form_width(offset_form) - short_by;
+    readouts.resize(width, 30);
+    readouts.show();
+    QTRY_COMPARE(readouts.width(), width);
+    QCOMPARE(selection_label->shown_text(), selection);
+    QCOMPARE(offset_label->shown_text(), offset);
+    QCOMPARE(readouts.minimumSizeHint().width(), 0);
+
+    // Narrower than all of that: the offset keeps its shortest form, the range is elided.
+    readouts.resize(offset_label->form_width(2) + spacing + 5, 30);
+    QTRY_COMPARE(offset_label->shown_text(), QString("0x12"));
+    QVERIFY(selection_label->shown_text().isEmpty() ||
+            selection_label->shown_text().endsWith(QChar(0x2026)));
 }
 
 void TestKestrixWindow::recent_files_most_recent_first()
@@ -396,6 +545,24 @@ void TestKestrixWindow::window_state_survives_restart()
     window.show_preferences();
     auto *dialog = window.findChild<QDialog *>("Preferences");
     QCOMPARE(dialog->findChild<QSpinBox *>("max_recently_open_spinbox")->value(), 5);
+}
+
+void TestKestrixWindow::ctrl_q_closes_and_stores_state()
+{
+    const QString a = make_file("a");
+    KestrixWindow window;
+    window.resize(520, 330);
+    window.move(60, 70);
+    window.open_file(a);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+    QSettings settings;
+    QCOMPARE(settings.value("window/size").toSize(), QSize(520, 330));
+    QCOMPARE(settings.value("window/position").toPoint(), window.pos());
+    QCOMPARE(settings.value("window/recently_open").toStringList(), QStringList{a});
 }
 
 void TestKestrixWindow::new_file_closes_and_keeps_recent_files()
@@ -634,6 +801,151 @@ void TestKestrixWindow::command_line()
     QCOMPARE(command_line.path, path);
 }
 
+void TestKestrixWindow::struct_options_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("error");
+
+    const QString needs_file = "--struct needs a FILE to apply the description to; see --help";
+    const QString bad_offset =
+        "--offset takes decimal digits, or 0x and hexadecimal digits, below 2^63";
+    QTest::newRow("description and file")
+        << QByteArrayList{"--struct", "d.desc", "f"} << QByteArray("d.desc") << qint64(0)
+        << QByteArray("f") << QString();
+    QTest::newRow("hexadecimal offset")
+        << QByteArrayList{"--struct", "d", "--offset", "0x40", "f"} << QByteArray("d") << qint64(64)
+        << QByteArray("f") << QString();
+    QTest::newRow("offset first, with =")
+        << QByteArrayList{"--offset=0X1f", "--struct=d", "f", "g"} << QByteArray("d") << qint64(31)
+        << QByteArray("f") << QString();
+    QTest::newRow("largest offset")
+        << QByteArrayList{"--struct", "d", "--offset", "9223372036854775807", "f"}
+        << QByteArray("d") << qint64(9223372036854775807) << QByteArray("f") << QString();
+    QTest::newRow("-- then a name like an option")
+        << QByteArrayList{"--struct", "d", "--", "--offset"} << QByteArray("d") << qint64(0)
+        << QByteArray("--offset") << QString();
+    QTest::newRow("no file") << QByteArrayList{"--struct", "d"} << QByteArray("d") << qint64(0)
+                             << QByteArray() << needs_file;
+    QTest::newRow("no file after --") << QByteArrayList{"--struct", "d", "--"} << QByteArray("d")
+                                      << qint64(0) << QByteArray() << needs_file;
+    QTest::newRow("no description")
+        << QByteArrayList{"--struct"} << QByteArray() << qint64(0) << QByteArray()
+        << QString("--struct needs a value; see --help");
+    QTest::newRow("offset without struct")
+        << QByteArrayList{"--offset", "1", "f"} << QByteArray() << qint64(0) << QByteArray("f")
+        << QString("--offset applies only with --struct; see --help");
+    QTest::newRow("2^63") << QByteArrayList{"--struct", "d", "--offset", "9223372036854775808", "f"}
+                          << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("negative") << QByteArrayList{"--struct", "d", "--offset", "-1", "f"}
+                              << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("0x alone") << QByteArrayList{"--struct", "d", "--offset=0x", "f"}
+                              << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+    QTest::newRow("space") << QByteArrayList{"--struct", "d", "--offset", " 1", "f"}
+                           << QByteArray("d") << qint64(0) << QByteArray() << bad_offset;
+}
+
+void TestKestrixWindow::struct_options()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, description);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, error);
+
+    const CommandLine command_line(arguments);
+    QCOMPARE(command_line.error, error);
+    QCOMPARE(command_line.struct_path, description);
+    QCOMPARE(command_line.path, path);
+    if (error.isEmpty()) {
+        QCOMPARE(command_line.has_struct, !description.isEmpty());
+        QCOMPARE(command_line.offset, offset);
+    }
+}
+
+// Each row is a shell command run in a fresh folder that holds the file "data" and the
+// description "record.desc", with the program as $0 and the offscreen platform.
+void TestKestrixWindow::command_line_runs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray full = "kestrix: cannot write standard output: No space left on device\n";
+    QTest::newRow("--version without a display")
+        << "exec env -u DISPLAY -u QT_QPA_PLATFORM \"$0\" --version" << 0
+        << QByteArray("kestrix 1.0\n") << QByteArray();
+    QTest::newRow("--help without a display")
+        << "exec env -u DISPLAY -u QT_QPA_PLATFORM \"$0\" --help" << 0
+        << QByteArray("Usage: kestrix ") << QByteArray();
+    QTest::newRow("--version to a full disk")
+        << "exec \"$0\" --version >/dev/full" << 2 << QByteArray() << full;
+    QTest::newRow("--help to a full disk")
+        << "exec \"$0\" --help >/dev/full" << 2 << QByteArray() << full;
+    QTest::newRow("--version, standard output closed")
+        << "exec \"$0\" --version >&-" << 2 << QByteArray()
+        << QByteArray("kestrix: standard output is closed\n");
+    QTest::newRow("missing description")
+        << "exec \"$0\" --struct absent.desc data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read absent.desc: No such file or directory\n");
+    QTest::newRow("missing description, name with a line feed")
+        << "exec \"$0\" --struct \"$(printf 'a\\nb')\" data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read a\\x0Ab: No such file or directory\n");
+    QTest::newRow("folder as description")
+        << "exec \"$0\" --struct . data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read .: file to open is a directory\n");
+    QTest::newRow("endless description")
+        << "exec \"$0\" --struct /dev/zero data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read /dev/zero: longer than 16 MiB\n");
+    QTest::newRow("no file for the description")
+        << "exec \"$0\" --struct record.desc" << 2 << QByteArray()
+        << QByteArray("kestrix: --struct needs a FILE to apply the description to; see --help\n");
+    QTest::newRow("bad offset")
+        << "exec \"$0\" --struct record.desc --offset 12k data" << 2 << QByteArray()
+        << QByteArray("kestrix: --offset takes decimal digits, or 0x and hexadecimal digits, "
+                      "below 2^63\n");
+}
+
+void TestKestrixWindow::command_line_runs()
+{
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    QFile data(folder.filePath("data"));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.write("ABCDE");
+    data.close();
+    QFile description(folder.filePath("record.desc"));
+    QVERIFY(description.open(QIODevice::WriteOnly));
+    description.write("struct { uint(2) id; } rec;");
+    description.close();
+    const QStringList before = QDir(folder.path()).entryList();
+
+    QProcess kestrix;
+    kestrix.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    kestrix.setProcessEnvironment(environment);
+    kestrix.start("/bin/sh", {"-c", command, KESTRIX_BINARY});
+    QVERIFY2(kestrix.waitForFinished(20000), "kestrix did not end");
+    const QByteArray standard_output = kestrix.readAllStandardOutput();
+    QVERIFY2(standard_output.startsWith(out), standard_output.constData());
+    QCOMPARE(standard_output.isEmpty(), out.isEmpty());
+    QCOMPARE(kestrix.readAllStandardError(), err);
+    QCOMPARE(kestrix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrix.exitCode(), status);
+    QCOMPARE(QDir(folder.path()).entryList(), before);
+}
+
 void TestKestrixWindow::command_line_name_bytes_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -737,6 +1049,42 @@ void TestKestrixWindow::dropped_text_does_nothing()
     QVERIFY(!drop(window, &remote));
     QCOMPARE(window.hex_widget->file->fileName(), path);
     QCOMPARE(recent_entries(window).size(), 1);
+}
+
+void TestKestrixWindow::drop_never_creates_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opens");
+
+    // EXISTING is the absolute path of an existing file, MISSING that of a missing one.
+    QTest::newRow("existing file") << "file://EXISTING" << true;
+    QTest::newRow("existing file on localhost") << "file://localhostEXISTING" << true;
+    QTest::newRow("existing file on LOCALHOST") << "file://LOCALHOSTEXISTING" << true;
+    QTest::newRow("missing file") << "file://MISSING" << false;
+    QTest::newRow("missing file on localhost") << "file://localhostMISSING" << false;
+    QTest::newRow("first folder taken as the host") << "file:/EXISTING" << false;
+    QTest::newRow("another host") << "file://elsewhereEXISTING" << false;
+}
+
+void TestKestrixWindow::drop_never_creates()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, opens);
+
+    const QString existing = make_file("existing", "bytes");
+    const QString missing = dir.filePath("missing");
+    KestrixWindow window;
+    window.resize(600, 400);
+    window.show();
+    MessageBoxCatcher box;
+    QMimeData data;
+    data.setUrls({QUrl(url.replace("EXISTING", existing).replace("MISSING", missing))});
+    QCOMPARE(drop(window, &data), opens);
+    QCOMPARE(window.hex_widget->file != nullptr, opens);
+    if (opens)
+        QCOMPARE(window.hex_widget->file->fileName(), existing);
+    QVERIFY(!box.caught);
+    QVERIFY(!QFile::exists(missing));
 }
 
 QTEST_MAIN(TestKestrixWindow)

@@ -14,6 +14,8 @@ private slots:
     void init();
     void click_without_movement_selects_nothing();
     void drag_in_either_direction_selects_the_same_bytes();
+    void drag_starts_at_the_pressed_cell_data();
+    void drag_starts_at_the_pressed_cell();
     void nothing_selected_without_bytes_data();
     void nothing_selected_without_bytes();
     void selection_keeps_its_offsets_through_scrolling();
@@ -85,11 +87,10 @@ static void move_to(View &view, QPoint position)
     QApplication::sendEvent(&view.hex, &event);
 }
 
-// The anchor is taken at the first move after the press, as a user's drag gives it.
+// A quick drag: the one move after the press already lies on the end cell.
 void TestSelection::drag(View &view, QPoint from, QPoint to)
 {
     QTest::mousePress(&view.hex, Qt::LeftButton, Qt::NoModifier, from);
-    move_to(view, from);
     move_to(view, to);
     QTest::mouseRelease(&view.hex, Qt::LeftButton, Qt::NoModifier, to);
 }
@@ -126,6 +127,49 @@ void TestSelection::drag_in_either_direction_selects_the_same_bytes()
     QCOMPARE(view.hex.selection->last(), last);
     QCOMPARE(hex_mark(view, 5, 3), Selected);
     QCOMPARE(hex_mark(view, 6, 3), Plain);
+}
+
+void TestSelection::drag_starts_at_the_pressed_cell_data()
+{
+    QTest::addColumn<QPoint>("pressed");
+    QTest::addColumn<QPoint>("released");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("right") << QPoint(8, 1) << QPoint(15, 1) << 0x18 << 0x1F;
+    QTest::newRow("left") << QPoint(15, 1) << QPoint(8, 1) << 0x18 << 0x1F;
+    QTest::newRow("down") << QPoint(3, 0) << QPoint(3, 3) << 0x03 << 0x33;
+    QTest::newRow("up") << QPoint(3, 3) << QPoint(3, 0) << 0x03 << 0x33;
+    QTest::newRow("across rows forward") << QPoint(14, 0) << QPoint(1, 2) << 0x0E << 0x21;
+    QTest::newRow("across rows back") << QPoint(1, 2) << QPoint(14, 0) << 0x0E << 0x21;
+    QTest::newRow("neighbour") << QPoint(6, 2) << QPoint(7, 2) << 0x26 << 0x27;
+}
+
+// The press fixes the anchor even when the first move comes far from it, as a quick drag's
+// does: the selection runs from the pressed cell to the released one, during the drag too.
+void TestSelection::drag_starts_at_the_pressed_cell()
+{
+    QFETCH(QPoint, pressed);
+    QFETCH(QPoint, released);
+    QFETCH(int, first);
+    QFETCH(int, last);
+
+    View view;
+    view.size_to(16, 4, 16);
+    QVERIFY(view.hex.load_file(make_file(64)));
+    const QPoint from = cell_centre(view, pressed.x(), pressed.y());
+    const QPoint to = cell_centre(view, released.x(), released.y());
+    QTest::mousePress(&view.hex, Qt::LeftButton, Qt::NoModifier, from);
+    QVERIFY(!view.hex.selection->active);
+    move_to(view, to);
+    QCOMPARE(view.hex.selection->start, quint64(pressed.y() * 16 + pressed.x()));
+    QCOMPARE(view.hex.selection->end, quint64(released.y() * 16 + released.x()));
+    QTest::mouseRelease(&view.hex, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(view.hex.selection->first(), quint64(first));
+    QCOMPARE(view.hex.selection->last(), quint64(last));
+    QCOMPARE(hex_mark(view, pressed.x(), pressed.y()), Selected);
+    QCOMPARE(text_mark(view, pressed.x(), pressed.y()), Selected);
+    QCOMPARE(hex_mark(view, released.x(), released.y()), Selected);
 }
 
 void TestSelection::nothing_selected_without_bytes_data()
@@ -289,7 +333,8 @@ void TestSelection::both_widgets_mark_the_same_bytes()
                                           offset <= quint64(9 * bytes_per_column);
                 QCOMPARE(in_text, selection->first() <= offset && offset <= selection->last()
                                       ? Selected
-                                      : in_highlight ? Highlighted : Plain);
+                                  : in_highlight ? Highlighted
+                                                 : Plain);
                 if (in_text == Selected || (in_text == Highlighted && strongest == Plain))
                     strongest = in_text;
                 QCOMPARE(view.text.cell_text(row, byte),
