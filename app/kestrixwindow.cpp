@@ -2,6 +2,7 @@
 #include "ui_kestrixwindow.h"
 
 #include "filedrop.h"
+#include "finder.h"
 #include "hexwidget.h"
 #include "navigator.h"
 #include "offsetreadout.h"
@@ -68,6 +69,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
+    new Finder(this, hex_widget);
     auto *file_drop = new FileDrop(this);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
