@@ -41,7 +41,8 @@ Finder::Finder(QWidget *window, HexWidget *hex_widget)
 Finder::~Finder()
 {
     // The job is a child and would stop its worker too, but only after this object's
-    // members are gone.
+    // members are gone; the window's widgets may be gone already, so nothing is told.
+    job->disconnect(this);
     job->cancel();
 }
 
