@@ -38,6 +38,7 @@ private slots:
 
 private:
     QString write(const QString &name, const QByteArray &content);
+    QString write_repeated(const QString &name, const QByteArray &content, int times);
 
     QTemporaryDir dir;
 };
@@ -113,10 +114,19 @@ void TestFind::init()
 
 QString TestFind::write(const QString &name, const QByteArray &content)
 {
+    return write_repeated(name, content, 1);
+}
+
+QString TestFind::write_repeated(const QString &name, const QByteArray &content, int times)
+{
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly))
         return QString();
+    for (int i = 0; i < times; ++i) {
+        if (file.write(content) != content.size())
+            return QString();
+    }
     return path;
 }
 
@@ -205,6 +215,13 @@ void TestFind::f3_repeats_the_last_pattern()
     w.type("NEEDLE");
     w.find(false);
     QCOMPARE(w.selected(), 0x10);
+    // In the dialog as in the window.
+    QTest::keyClick(w.dialog(), Qt::Key_F3);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(w.selected(), 0x20);
+    QTest::keyClick(w.dialog(), Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(w.selected(), 0x10);
     w.dialog()->reject();
     QVERIFY(!w.dialog()->isVisible());
     // The offscreen platform gives the focus back to no window by itself.
@@ -212,19 +229,19 @@ void TestFind::f3_repeats_the_last_pattern()
     QTRY_COMPARE(QGuiApplication::focusWindow(), w.window.windowHandle());
 
     w.press(Qt::Key_F3);
-    QTRY_COMPARE(finished.count(), 2);
+    QTRY_COMPARE(finished.count(), 4);
     QCOMPARE(w.selected(), 0x20);
     w.press(Qt::Key_F3);
-    QTRY_COMPARE(finished.count(), 3);
+    QTRY_COMPARE(finished.count(), 5);
     QCOMPARE(w.selected(), 0x30);
     w.press(Qt::Key_F3, Qt::ShiftModifier);
-    QTRY_COMPARE(finished.count(), 4);
+    QTRY_COMPARE(finished.count(), 6);
     QCOMPARE(w.selected(), 0x20);
     // A wrap with the dialog closed is told in the status bar.
     w.press(Qt::Key_F3);
-    QTRY_COMPARE(finished.count(), 5);
+    QTRY_COMPARE(finished.count(), 7);
     w.press(Qt::Key_F3);
-    QTRY_COMPARE(finished.count(), 6);
+    QTRY_COMPARE(finished.count(), 8);
     QCOMPARE(w.selected(), 0x10);
     QCOMPARE(w.window.statusBar()->currentMessage(),
              QString("Reached the end of the file and went on from the start."));
@@ -264,7 +281,9 @@ void TestFind::cancel_data()
 void TestFind::cancel()
 {
     QFETCH(QString, how);
-    static const QString big = write("big", QByteArray(256 * mib, '.'));
+    // Large enough that a search outlasts any delay of a loaded machine between its start
+    // and the cancel.
+    static const QString big = write_repeated("big", QByteArray(64 * mib, '.'), 16);
     Window w(big);
     QSignalSpy finished(w.job(), &SearchJob::finished);
     w.type("NEEDLE");
