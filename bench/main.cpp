@@ -633,15 +633,16 @@ QString write_search_file(const QTemporaryDir &dir, const QString &name, qint64 
     return file.fileName();
 }
 
-// A sparse file of 64 GiB whose last MiB holds random bytes with marker in it.
-QString write_sparse_search_file(const QTemporaryDir &dir, qint64 offset, const QByteArray &marker)
+// A sparse file of size bytes whose last MiB holds random bytes with marker half a MiB
+// before the end.
+QString write_sparse_search_file(const QTemporaryDir &dir, qint64 size, const QByteArray &marker)
 {
-    QFile file(dir.filePath("sparse64"));
+    QFile file(dir.filePath(QString("sparse%1").arg(size)));
     file.open(QIODevice::WriteOnly);
-    file.resize(huge_size);
-    file.seek(huge_size - small_size);
+    file.resize(size);
+    file.seek(size - small_size);
     file.write(random_bytes(small_size));
-    file.seek(offset);
+    file.seek(size - small_size / 2);
     file.write(marker);
     return file.fileName();
 }
@@ -751,16 +752,19 @@ void search_at_the_speed_of_memory()
     report("hex pattern, 1 GiB in the page cache", "floor", times[2], "search", times[3], "ms",
            1 / 0.8);
 
-    const qint64 offset = huge_size - small_size / 2;
-    const QString sparse_path = write_sparse_search_file(dir, offset, text.toUtf8());
+    const QString sparse_path = write_sparse_search_file(dir, huge_size, text.toUtf8());
+    const QString tera_sparse_path = write_sparse_search_file(dir, tera_size, text.toUtf8());
     const qint64 dense_size = qint64(64) << 20;
     const QString dense_path =
         write_search_file(dir, "dense64", dense_size, dense_size - small_size / 2, text.toUtf8());
     const QVector<double> sparse_times =
         median_times({[&] { run_search(dense_path, text, false); },
-                      [&] { run_search(sparse_path, text, false); }},
+                      [&] { run_search(sparse_path, text, false); },
+                      [&] { run_search(tera_sparse_path, text, false); }},
                      9);
     report("marker in the last MiB", "64 MiB", sparse_times[0], "64 GiB", sparse_times[1], "ms",
+           2.0);
+    report("marker in the last MiB", "64 MiB", sparse_times[0], "1 TiB", sparse_times[2], "ms",
            2.0);
 
     const double block_kib = double(SearchWorker::block_size / 1024);
