@@ -269,40 +269,58 @@ void TestSearch::find()
 void TestSearch::sparse_data()
 {
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<qint64>("marker_at");
+    QTest::addColumn<qint64>("written_at");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("from");
     QTest::addColumn<bool>("backward");
+    QTest::addColumn<qint64>("expected");
 
     const qint64 gib64 = 64 * gib;
-    QTest::newRow("64 GiB, last MiB") << gib64 << gib64 - mib + 123 << 0ll << false;
-    QTest::newRow("64 GiB, last MiB, backward") << gib64 << gib64 - mib + 123 << 0ll << true;
-    QTest::newRow("1 TiB, last MiB") << tib << tib - 11 << 0ll << false;
-    QTest::newRow("1 TiB, last MiB, backward") << tib << tib - 11 << tib - 1 << true;
-    QTest::newRow("1 TiB, first MiB, backward") << tib << 5000ll << tib - 1 << true;
-    QTest::newRow("between two holes") << 64 * gib << 20 * gib + 4093 << 0ll << false;
+    const QByteArray marker = "NEEDLE-7f3a";
+    QTest::newRow("64 GiB, last MiB")
+        << gib64 << gib64 - mib + 123 << marker << marker << 0ll << false << gib64 - mib + 123;
+    QTest::newRow("64 GiB, last MiB, backward")
+        << gib64 << gib64 - mib + 123 << marker << marker << 0ll << true << gib64 - mib + 123;
+    QTest::newRow("1 TiB, last MiB")
+        << tib << tib - 11 << marker << marker << 0ll << false << tib - 11;
+    QTest::newRow("1 TiB, last MiB, backward")
+        << tib << tib - 11 << marker << marker << tib - 1 << true << tib - 11;
+    QTest::newRow("1 TiB, first MiB, backward")
+        << tib << 5000ll << marker << marker << tib - 1 << true << 5000ll;
+    QTest::newRow("between two holes")
+        << gib64 << 20 * gib + 4093 << marker << marker << 0ll << false << 20 * gib + 4093;
     QTest::newRow("between two holes, backward")
-        << 64 * gib << 20 * gib + 4093 << 64 * gib - 1 << true;
+        << gib64 << 20 * gib + 4093 << marker << marker << gib64 - 1 << true << 20 * gib + 4093;
+    // The zero bytes before the A lie in the hole.
+    const QByteArray into_hole("\0\0A", 3);
+    QTest::newRow("starting in a hole")
+        << gib64 << 20 * gib << QByteArray("A") << into_hole << 0ll << false << 20 * gib - 2;
+    QTest::newRow("starting in a hole, backward")
+        << gib64 << 20 * gib << QByteArray("A") << into_hole << gib64 - 1 << true << 20 * gib - 2;
 }
 
 // The holes are skipped unread: the reads stay at a few blocks whatever the size.
 void TestSearch::sparse()
 {
     QFETCH(qint64, size);
-    QFETCH(qint64, marker_at);
+    QFETCH(qint64, written_at);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, bytes);
     QFETCH(qint64, from);
     QFETCH(bool, backward);
+    QFETCH(qint64, expected);
 
-    const QByteArray marker = "NEEDLE-7f3a";
-    const QString path = write_sparse(size, marker_at, marker);
+    const QString path = write_sparse(size, written_at, written);
     QVERIFY(!path.isEmpty());
     if (!holes_supported(path))
         QSKIP("This file system reports no holes.");
     qint64 bytes_read = 0;
     const SearchWorker::Result result =
-        search(path, text_pattern(marker), from,
-               backward ? Direction::backward : Direction::forward, &bytes_read);
+        search(path, text_pattern(bytes), from, backward ? Direction::backward : Direction::forward,
+               &bytes_read);
     QCOMPARE(result.outcome, Outcome::found);
-    QCOMPARE(result.offset, marker_at);
+    QCOMPARE(result.offset, expected);
     QVERIFY2(bytes_read <= 4 * block, qPrintable(QString::number(bytes_read)));
 }
 
