@@ -96,7 +96,7 @@ bool Finder::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void Finder::find_typed(bool backward)
+void Finder::find_typed(bool backward_search)
 {
     SearchPattern typed;
     const QString refusal =
@@ -106,7 +106,7 @@ void Finder::find_typed(bool backward)
         return;
     }
     pattern = typed;
-    search(backward);
+    search(backward_search);
 }
 
 // Next starts after the selection's first byte, so that the hit selected last is passed;

@@ -38,8 +38,8 @@ protected:
 
 private:
     void add_shortcut(QWidget *parent, const QKeySequence &keys, const char *slot);
-    void find_typed(bool backward);
-    void search(bool backward);
+    void find_typed(bool backward_search);
+    void search(bool backward_search);
     void finish(const SearchWorker::Result &result);
     void show_hit(qint64 offset);
     void show_progress();
