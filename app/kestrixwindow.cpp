@@ -2,6 +2,7 @@
 #include "ui_kestrixwindow.h"
 
 #include "filedrop.h"
+#include "finder.h"
 #include "hexwidget.h"
 #include "navigator.h"
 #include "offsetreadout.h"
@@ -71,6 +72,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     auto *offset_readout = new OffsetReadout(hex_widget, txt_display, nullptr);
     statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
     new Navigator(this, hex_widget);
+    new Finder(this, hex_widget);
     // Through close(), as the window's close button, so that closeEvent stores the state.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
     connect(quit, SIGNAL(activated()), this, SLOT(close()));

@@ -5,12 +5,15 @@
 
 #include "datahighlighter.h"
 #include "datavisualizer.h"
+#include "finddialog.h"
+#include "finder.h"
 #include "floorpainter.h"
 #include "gotooffsetdialog.h"
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "navigator.h"
 #include "parser.h"
+#include "searchjob.h"
 #include "struct.h"
 #include "syntaxhighlighter.h"
 #include "txtdisplaywidget.h"
@@ -21,18 +24,23 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -623,6 +631,173 @@ void go_to_offset_does_not_depend_on_size(const QString &small_path, const QStri
     report("Go to Offset", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
 }
 
+// Writes a file of size bytes (a multiple of 64 MiB) that repeats the same 64 MiB of random
+// bytes, with marker at offset unless it is negative, and reads it once into the page cache.
+QString write_search_file(const QTemporaryDir &dir, const QString &name, qint64 size,
+                          qint64 offset = -1, const QByteArray &marker = QByteArray())
+{
+    const qint64 chunk = qint64(64) << 20;
+    const QByteArray bytes = random_bytes(quint64(chunk));
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    for (qint64 written = 0; written < size; written += chunk)
+        file.write(bytes);
+    if (offset >= 0) {
+        file.seek(offset);
+        file.write(marker);
+    }
+    file.close();
+    QFile warm(file.fileName());
+    warm.open(QIODevice::ReadOnly);
+    while (!warm.read(chunk).isEmpty()) {
+    }
+    return file.fileName();
+}
+
+// A sparse file of size bytes whose last MiB holds random bytes with marker half a MiB
+// before the end.
+QString write_sparse_search_file(const QTemporaryDir &dir, qint64 size, const QByteArray &marker)
+{
+    QFile file(dir.filePath(QString("sparse%1").arg(size)));
+    file.open(QIODevice::WriteOnly);
+    file.resize(size);
+    file.seek(size - small_size);
+    file.write(random_bytes(small_size));
+    file.seek(size - small_size / 2);
+    file.write(marker);
+    return file.fileName();
+}
+
+SearchWorker::Result run_search(const QString &path, const QString &text, bool hex_bytes)
+{
+    ByteSource source;
+    source.open(path);
+    SearchPattern pattern;
+    SearchPattern::parse(text, hex_bytes, true, &pattern);
+    return SearchWorker(source.reopen(), pattern, 0, SearchWorker::Direction::forward).run();
+}
+
+// The floor: the same file in blocks of 1 MiB, each searched with memmem, nothing else.
+void floor_search(const QString &path, const QByteArray &needle)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::vector<char> block(static_cast<size_t>(small_size));
+    qint64 found = 0;
+    for (off_t offset = 0;; offset += small_size) {
+        const ssize_t got = pread(fd, block.data(), block.size(), offset);
+        if (got <= 0)
+            break;
+        found += memmem(block.data(), size_t(got), needle.constData(), size_t(needle.size())) != 0;
+    }
+    close(fd);
+    if (found)
+        std::printf("  (the floor found a hit)\n");
+}
+
+// The growth of the peak resident size while task runs, in KiB.
+qint64 added_peak_kib(const Task &task)
+{
+    QFile clear("/proc/self/clear_refs");
+    clear.open(QIODevice::WriteOnly);
+    clear.write("5");
+    clear.close();
+    // Freed heap pages would otherwise serve the search without counting as added.
+    malloc_trim(0);
+    const qint64 before = status_kib("VmRSS");
+    task();
+    return status_kib("VmHWM") - before;
+}
+
+// A search through the window as the user starts it, on a file in the page cache: how long
+// the GUI thread's event loop ever waits between two ticks of a 5 ms timer while it runs, and
+// how long Esc takes to stop it.
+void search_keeps_the_window_responsive(const QString &path)
+{
+    const auto window = make_window();
+    window->open_file(path);
+    window->findChild<Finder *>()->ask_pattern();
+    auto *dialog = window->findChild<FindDialog *>();
+    dialog->findChild<QLineEdit *>("pattern_edit")->setText("NEEDLE-7f3a");
+    auto *job = window->findChild<SearchJob *>();
+    auto *next = dialog->findChild<QPushButton *>("next_button");
+
+    QElapsedTimer clock;
+    qint64 last_tick = 0;
+    qint64 longest_gap = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest_gap = qMax(longest_gap, clock.elapsed() - last_tick);
+        last_tick = clock.elapsed();
+    });
+    QEventLoop loop;
+    QObject::connect(job, &SearchJob::finished, &loop, &QEventLoop::quit);
+    clock.start();
+    ticks.start();
+    next->click();
+    loop.exec();
+    const double search_ms = clock.elapsed();
+    ticks.stop();
+    std::printf("  the search of 2 GiB took %.0f ms\n", search_ms);
+    report("longest wait of the GUI thread", "limit", 100, "search", double(longest_gap), "ms",
+           1.0);
+
+    window->hex_widget->select_bytes(0, 0);
+    next->click();
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    QElapsedTimer cancel_clock;
+    cancel_clock.start();
+    dialog->reject();
+    const double cancel_ms = cancel_clock.nsecsElapsed() / 1e6;
+    report("Esc to the worker's end", "limit", 100, "cancel", cancel_ms, "ms", 1.0);
+}
+
+void search_at_the_speed_of_memory()
+{
+    heading("9. Find: as fast as plain reads and memmem, holes skipped, a few MiB added");
+    QTemporaryDir dir;
+    const QString gib_path = write_search_file(dir, "gib", qint64(1) << 30);
+    const QString text = "NEEDLE-7f3a";
+    const QString hex = "DE AD BE EF 00 11 22";
+    SearchPattern hex_pattern;
+    SearchPattern::parse(hex, true, true, &hex_pattern);
+    const QVector<double> times = median_times({[&] { floor_search(gib_path, text.toUtf8()); },
+                                                [&] { run_search(gib_path, text, false); },
+                                                [&] { floor_search(gib_path, hex_pattern.bytes); },
+                                                [&] { run_search(gib_path, hex, true); }},
+                                               5);
+    std::printf("  the floor reads %.2f GiB/s\n", 1000 / times[0]);
+    report("text pattern, 1 GiB in the page cache", "floor", times[0], "search", times[1], "ms",
+           1 / 0.8);
+    report("hex pattern, 1 GiB in the page cache", "floor", times[2], "search", times[3], "ms",
+           1 / 0.8);
+
+    const QString sparse_path = write_sparse_search_file(dir, huge_size, text.toUtf8());
+    const QString tera_sparse_path = write_sparse_search_file(dir, tera_size, text.toUtf8());
+    const qint64 dense_size = qint64(64) << 20;
+    const QString dense_path =
+        write_search_file(dir, "dense64", dense_size, dense_size - small_size / 2, text.toUtf8());
+    const QVector<double> sparse_times =
+        median_times({[&] { run_search(dense_path, text, false); },
+                      [&] { run_search(sparse_path, text, false); },
+                      [&] { run_search(tera_sparse_path, text, false); }},
+                     9);
+    report("marker in the last MiB", "64 MiB", sparse_times[0], "64 GiB", sparse_times[1], "ms",
+           2.0);
+    report("marker in the last MiB", "64 MiB", sparse_times[0], "1 TiB", sparse_times[2], "ms",
+           2.0);
+
+    const double block_kib = double(SearchWorker::block_size / 1024);
+    report("memory a search adds, 1 GiB", "1 block", block_kib, "search",
+           double(added_peak_kib([&] { run_search(gib_path, text, false); })), "KiB", 4.0);
+    report("memory a search adds, 64 GiB sparse", "1 block", block_kib, "search",
+           double(added_peak_kib([&] { run_search(sparse_path, text, false); })), "KiB", 4.0);
+
+    const QString big_path = write_search_file(dir, "gib2", qint64(2) << 30);
+    search_keeps_the_window_responsive(big_path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -658,6 +833,7 @@ int main(int argc, char *argv[])
     long_lines_stay_linear();
     dump_json_keeps_pace();
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
+    search_at_the_speed_of_memory();
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -119,6 +119,7 @@ void HexWidget::close_file()
     source.close();
     relayout();
     update();
+    emit file_closed();
 }
 
 qint64 HexWidget::file_size()

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "selectedcell.h"
 #include "xsession.h"
 
 // Go to Offset on the real program under a virtual X display, as a user does it: Ctrl+G,
@@ -28,31 +29,6 @@ namespace {
 
 const QByteArray marker = "KESTRIX!";
 const qint64 marker_offset = 0x2A3B5C7;
-
-bool is_link_colour(QRgb pixel)
-{
-    return qBlue(pixel) > 160 && qRed(pixel) < 96 && qGreen(pixel) < 96;
-}
-
-// The selected cell of the hex view: the first run of selection colour from the top left,
-// since the hex view stands left of the text column.
-QRect selected_cell(const QImage &shot)
-{
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (!is_link_colour(shot.pixel(x, y)))
-                continue;
-            int width = 0;
-            while (x + width < shot.width() && is_link_colour(shot.pixel(x + width, y)))
-                ++width;
-            int height = 0;
-            while (y + height < shot.height() && is_link_colour(shot.pixel(x, y + height)))
-                ++height;
-            return QRect(x, y, width, height);
-        }
-    }
-    return QRect();
-}
 
 } // namespace
 

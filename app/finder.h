@@ -1,0 +1,59 @@
+#ifndef FINDER_H
+#define FINDER_H
+
+#include "searchpattern.h"
+#include "searchworker.h"
+
+#include <QObject>
+
+class FindDialog;
+class HexWidget;
+class QKeySequence;
+class QShortcut;
+class QTimer;
+class SearchJob;
+
+// Find: the dialog (Ctrl+F) and Find Next and Find Previous with the last pattern (F3,
+// Shift+F3), window shortcuts in no menu like the navigation keys. The search runs off the
+// GUI thread; its hit becomes the selection and is brought on screen as Go to Offset does.
+class Finder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Both must outlive this object; the window becomes its parent.
+    Finder(QWidget *window, HexWidget *hex_widget);
+    ~Finder() override;
+
+public slots:
+    // Shows the Find dialog while a file is open.
+    void ask_pattern();
+    void find_next();
+    void find_previous();
+    // Stops a running search; nothing is selected by it.
+    void cancel();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void add_shortcut(QWidget *parent, const QKeySequence &keys, const char *slot);
+    void find_typed(bool backward_search);
+    void search(bool backward_search);
+    void finish(const SearchWorker::Result &result);
+    void show_hit(qint64 offset);
+    void show_progress();
+    void set_searching(bool searching);
+    void tell(const QString &message);
+
+    QWidget *window;
+    HexWidget *hex_widget;
+    FindDialog *dialog = nullptr;
+    SearchJob *job;
+    QTimer *progress_timer;
+    QShortcut *escape;
+    SearchPattern pattern;
+    bool backward = false;
+};
+
+#endif
