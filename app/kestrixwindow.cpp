@@ -1,6 +1,7 @@
 #include "kestrixwindow.h"
 #include "ui_kestrixwindow.h"
 
+#include "datainspector.h"
 #include "filedrop.h"
 #include "hexwidget.h"
 #include "navigator.h"
@@ -68,6 +69,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
+    new DataInspector(hex_widget, txt_display, this);
     auto *file_drop = new FileDrop(this);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
