@@ -92,6 +92,7 @@ public slots:
 
 signals:
     void file_opened(QFile *);
+    void file_closed();
     void updating();
 
 protected:
