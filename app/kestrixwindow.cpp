@@ -6,6 +6,7 @@
 #include "hexwidget.h"
 #include "navigator.h"
 #include "offsetreadout.h"
+#include "overviewwindow.h"
 #include "preferences.h"
 #include "readouttext.h"
 #include "structeditor.h"
@@ -70,6 +71,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     statusBar()->addPermanentWidget(new OffsetReadout(hex_widget, txt_display, this));
     new Navigator(this, hex_widget);
     new DataInspector(hex_widget, txt_display, this);
+    new OverviewWindow(hex_widget, this);
     auto *file_drop = new FileDrop(this);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
