@@ -3,6 +3,7 @@
 // Memory is measured in child processes of this program, one per case, so that no case
 // inherits another's heap.
 
+#include "bytesource.h"
 #include "datahighlighter.h"
 #include "datavisualizer.h"
 #include "floorpainter.h"
@@ -10,6 +11,8 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "navigator.h"
+#include "overviewscan.h"
+#include "overviewwindow.h"
 #include "parser.h"
 #include "struct.h"
 #include "syntaxhighlighter.h"
@@ -26,13 +29,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -200,9 +207,8 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path,
             repaint_views(hex);
         };
     };
-    const QVector<double> times =
-        median_times({view(small_path), view(huge_path), view(tera_path)}, 40,
-                     [&](int) { hex->scroll_bar->setValue(0); });
+    const QVector<double> times = median_times({view(small_path), view(huge_path), view(tera_path)},
+                                               40, [&](int) { hex->scroll_bar->setValue(0); });
     report("time", "1 MiB", times[0], "64 GiB", times[1], "ms", 1.2);
     report("time", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
 
@@ -214,8 +220,8 @@ void size_does_not_matter(const QString &small_path, const QString &huge_path,
     }
     report("peak memory of the process", "1 MiB", small_peak / 3.0, "64 GiB", huge_peak / 3.0,
            "KiB", 1.1);
-    report("peak memory of the process", "1 MiB", small_peak / 3.0, "1 TiB", tera_peak / 3.0,
-           "KiB", 1.1);
+    report("peak memory of the process", "1 MiB", small_peak / 3.0, "1 TiB", tera_peak / 3.0, "KiB",
+           1.1);
 }
 
 // A selection and a highlight of about a third of the page each, overlapping a little.
@@ -602,6 +608,74 @@ void go_to_offset_does_not_depend_on_size(const QString &small_path, const QStri
     report("Go to Offset", "1 MiB", times[0], "1 TiB", times[2], "ms", 1.2);
 }
 
+// A plain reading of every byte of the file at path: 1 MiB preads counted into a histogram.
+quint64 floor_histogram(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::vector<char> buffer(size_t(1) << 20);
+    std::array<quint64, 256> counts{};
+    off_t offset = 0;
+    ssize_t got;
+    while ((got = pread(fd, buffer.data(), buffer.size(), offset)) > 0) {
+        for (ssize_t i = 0; i < got; ++i)
+            ++counts[quint8(buffer[size_t(i)])];
+        offset += got;
+    }
+    ::close(fd);
+    // Every count is used, so that the compiler keeps the whole histogram.
+    quint64 sum = 0;
+    for (int value = 0; value < 256; ++value)
+        sum += counts[size_t(value)] * quint64(value);
+    return sum;
+}
+
+Task overview_scan(const QString &path)
+{
+    return [path] {
+        ByteSource source;
+        source.open(path);
+        OverviewScan(source.reopen()).run();
+    };
+}
+
+void overview_reads_at_the_floor()
+{
+    heading("9. File Overview: the scan against a plain read, sparse against dense, cancel");
+    QTemporaryDir dir;
+    const qint64 mib = qint64(1) << 20;
+    const QString dense = write_file(dir, "dense", random_bytes(quint64(64 * mib)));
+    // 64 extents of 1 MiB, one at the start of every GiB.
+    const QString sparse = dir.filePath("sparse");
+    {
+        QFile file(sparse);
+        file.open(QIODevice::WriteOnly);
+        file.resize(huge_size);
+        const QByteArray extent = random_bytes(quint64(mib));
+        for (qint64 offset = 0; offset < huge_size; offset += huge_size / 64) {
+            file.seek(offset);
+            file.write(extent);
+        }
+    }
+    volatile quint64 floor_sum = 0;
+    const QVector<double> times = median_times(
+        {[&] { floor_sum += floor_histogram(dense); }, overview_scan(dense), overview_scan(sparse)},
+        21);
+    report("overview of 64 MiB in the page cache", "floor", times[0], "scan", times[1], "ms", 1.5);
+    report("overview of 64 GiB sparse, 64 MiB data", "64 MiB", times[1], "64 GiB", times[2], "ms",
+           1.5);
+
+    // Closing the window 20 ms into the computation of the 64 MiB file.
+    const auto window = make_window();
+    window->open_file(dense);
+    auto *overview = window->findChild<OverviewWindow *>();
+    const QVector<double> close_times = median_times({[&] { overview->close(); }}, 21, [&](int) {
+        overview->show_overview();
+        QThread::msleep(20);
+    });
+    report("closing the overview while it computes", "target", 100, "close", close_times[0], "ms",
+           1.0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -637,6 +711,7 @@ int main(int argc, char *argv[])
     long_lines_stay_linear();
     dump_json_keeps_pace();
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
+    overview_reads_at_the_floor();
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -103,8 +103,9 @@ void OverviewPlot::paintEvent(QPaintEvent *event)
     }
     if (page_first < 0 || blocks.count == 0)
         return;
-    const int top = y_of(page_first);
-    const int bottom = qMax(y_of(page_last + 1), top + 3);
+    // Kept inside the plot, so that the first and the last page show their outline whole.
+    const int top = qBound(1, y_of(page_first), qMax(height() - 4, 1));
+    const int bottom = qBound(top + 3, y_of(page_last + 1), qMax(height() - 1, top + 3));
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(1, top, width() - 2, bottom - top));
