@@ -168,6 +168,10 @@ void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
     // The job is sending this signal: deleting it here would pull it from under itself.
     job.release()->deleteLater();
     ui->progress_bar->hide();
+    if (file_counts.total() == 0) {
+        ui->figures_label->setText(tr("Whole file: empty."));
+        return;
+    }
     const double zero = file_counts.zero_share(), text = file_counts.text_share();
     const int count = ui->plot->layout().count;
     ui->figures_label->setText(

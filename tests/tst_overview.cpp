@@ -203,6 +203,11 @@ void TestOverview::sparse_files()
         if (!holds_data)
             QCOMPARE(figures.entropy, 0.0);
     }
+    const QString block_size = QString::number(size / BlockLayout::max_blocks - 1, 16).toUpper();
+    QVERIFY(QRegularExpression("^0x0-0x" + block_size +
+                               ": entropy [0-9.]+ bits/byte, other, estimated from samples$")
+                .match(OverviewWindow::describe(result.blocks[0]))
+                .hasMatch());
     QVERIFY(result.file_counts.zero_share() > 0.99);
     QVERIFY(result.file_counts.entropy() > 0);
 }
@@ -305,13 +310,20 @@ void TestOverview::closing_or_another_file_cancels()
     for (const BlockFigures &figures : plot->figures())
         QCOMPARE(figures.first, qint64(figures.index) * 512);
 
-    // File > New stops and hides it.
+    // File > New stops and hides it; without a file it does not show.
     overview->show_overview();
     window.open_file(large);
     QVERIFY(overview->is_computing());
     window.new_file();
     QVERIFY(!overview->is_computing());
     QVERIFY(!overview->isVisible());
+    overview->show_overview();
+    QVERIFY(!overview->isVisible());
+
+    window.open_file(write_file("empty", QByteArray()));
+    overview->show_overview();
+    QTRY_VERIFY(!overview->is_computing());
+    QCOMPARE(overview->findChild<QLabel *>("figures_label")->text(), QString("Whole file: empty."));
 }
 
 QTEST_MAIN(TestOverview)
