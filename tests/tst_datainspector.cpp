@@ -1,4 +1,5 @@
 #include "datainspector.h"
+#include "kestrixwindow.h"
 #include "testsettings.h"
 #include "viewfixture.h"
 
@@ -16,6 +17,7 @@ private slots:
     void values_text_data();
     void values_text();
     void tooltip_follows_the_pointer();
+    void resting_pointer_in_the_window();
 
 private:
     QString make_file(const QByteArray &bytes);
@@ -141,6 +143,30 @@ void TestDataInspector::tooltip_follows_the_pointer()
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(!view.hex.hasMouseTracking());
     QVERIFY(!view.text.hasMouseTracking());
+}
+
+// The real pointer, at rest over a byte of the main window's hex view, brings the tooltip.
+void TestDataInspector::resting_pointer_in_the_window()
+{
+    KestrixWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(make_file(QByteArray::fromHex("0000803F00000000")));
+    HexWidget *hex = window.hex_widget;
+    auto point_at = [&](QWidget *widget, const QPoint &pos) {
+        QTest::mouseMove(window.windowHandle(), widget->mapTo(&window, pos));
+    };
+    const QPoint cell(hex->column_width + 2, 2);
+    point_at(hex, cell);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains("0x1 (1)"));
+    QVERIFY(!hex->hasMouseTracking());
+    // As Qt's tooltips do, the next byte's values follow soon after the first showed.
+    point_at(hex, cell + QPoint(hex->column_width, 0));
+    QTRY_VERIFY(QToolTip::text().contains("0x2 (2)"));
+    point_at(hex->scroll_bar, QPoint(2, 2));
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestDataInspector)
