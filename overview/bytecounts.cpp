@@ -3,8 +3,8 @@
 #include <cmath>
 
 namespace {
-// Three of four bytes printable make a stretch text: English prose has about one line end
-// or tab in 60 bytes, UTF-8 text a few letters of two or three bytes.
+// Three of four bytes printable make a stretch text: text with some bytes of UTF-8 or markup
+// still passes, while random bytes (37 % printable) and machine code do not.
 const double text_threshold = 0.75;
 } // namespace
 

@@ -324,6 +324,11 @@ void TestOverview::closing_or_another_file_cancels()
     overview->show_overview();
     QTRY_VERIFY(!overview->is_computing());
     QCOMPARE(overview->findChild<QLabel *>("figures_label")->text(), QString("Whole file: empty."));
+
+    // The main window goes while the overview computes: its destructor waits for the thread.
+    window.open_file(large);
+    overview->show_overview();
+    QVERIFY(overview->is_computing());
 }
 
 QTEST_MAIN(TestOverview)
