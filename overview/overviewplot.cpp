@@ -44,8 +44,27 @@ int OverviewPlot::block_at(int y) const
 {
     if (blocks.count == 0)
         return -1;
-    const qint64 index = qint64(qBound(0, y, height() - 1)) * blocks.count / qMax(height(), 1);
-    return int(index);
+    const qint64 rows = qMax(height(), 1);
+    const qint64 row = qBound(0, y, int(rows) - 1);
+    const int first = int(row * blocks.count / rows);
+    const int last = int(qMax<qint64>((row + 1) * blocks.count - 1, 0) / rows);
+    // With more blocks than rows, the row shows its most varied block, so that a little data
+    // amid zeros is not painted over by its neighbours.
+    int shown = first;
+    for (int index = first + 1; index <= last; ++index) {
+        if (outranks(done[size_t(index)], done[size_t(shown)]))
+            shown = index;
+    }
+    return shown;
+}
+
+bool OverviewPlot::outranks(const BlockFigures &a, const BlockFigures &b)
+{
+    if (a.index < 0 || b.index < 0)
+        return b.index < 0 && a.index >= 0;
+    if (a.entropy != b.entropy)
+        return a.entropy > b.entropy;
+    return a.kind != ByteCounts::zero && b.kind == ByteCounts::zero;
 }
 
 QRect OverviewPlot::band(int index) const
@@ -75,31 +94,28 @@ QColor OverviewPlot::kind_colour(ByteCounts::Kind kind)
 {
     switch (kind) {
     case ByteCounts::zero:
-        return QColor(255, 255, 255);
+        return QColor(70, 70, 70);
     case ByteCounts::text:
-        return QColor(60, 200, 60);
+        return QColor(60, 210, 60);
     case ByteCounts::other:
         break;
     }
-    return QColor(120, 120, 120);
+    return QColor(230, 120, 255);
 }
 
 void OverviewPlot::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Mid));
-    const int first = block_at(event->rect().top());
-    const int last = block_at(event->rect().bottom());
-    for (int index = qMax(first, 0); index <= last; ++index) {
-        const BlockFigures &figures = done[size_t(index)];
+    for (int y = event->rect().top(); y <= event->rect().bottom() && blocks.count > 0; ++y) {
+        const BlockFigures &figures = done[size_t(block_at(y))];
         if (figures.index < 0)
             continue;
-        const QRect area = band(index);
-        painter.fillRect(area, entropy_colour(figures.entropy));
-        const QRect strip(0, area.top(), strip_width, area.height());
-        painter.fillRect(strip, Qt::black);
-        painter.fillRect(strip, QBrush(kind_colour(figures.kind),
-                                       figures.sampled ? Qt::Dense4Pattern : Qt::SolidPattern));
+        painter.fillRect(QRect(0, y, width(), 1), entropy_colour(figures.entropy));
+        painter.fillRect(QRect(0, y, strip_width, 1), kind_colour(figures.kind));
+        if (figures.sampled)
+            painter.fillRect(QRect(strip_width - sample_mark_width, y, sample_mark_width, 1),
+                             Qt::white);
     }
     if (page_first < 0 || blocks.count == 0)
         return;

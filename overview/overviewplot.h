@@ -8,14 +8,15 @@
 #include <vector>
 
 // The file from top to bottom, one band per block: coloured by the block's entropy, with a
-// strip at the left for its kind of bytes (checkered when estimated from samples), and the
+// strip at the left for its kind of bytes (with a white edge when estimated from samples), and the
 // page on screen outlined. Blocks not yet computed are grey.
 class OverviewPlot : public QWidget
 {
     Q_OBJECT
 
 public:
-    static const int strip_width = 10;
+    static const int strip_width = 14;
+    static const int sample_mark_width = 4;
 
     explicit OverviewPlot(QWidget *parent = nullptr);
 
@@ -49,6 +50,8 @@ protected:
 
 private:
     int y_of(Offset offset) const;
+    // Whether a shows more than b where both would be drawn on one row of pixels.
+    static bool outranks(const BlockFigures &a, const BlockFigures &b);
 
     BlockLayout blocks;
     std::vector<BlockFigures> done;

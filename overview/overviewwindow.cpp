@@ -48,15 +48,32 @@ QString legend()
     return OverviewWindow::tr(
                "<p><b>Colour</b>: entropy in bits per byte<br>%1</p>"
                "<p><b>Left strip</b>: the block's bytes<br>%2</p>"
-               "<p>A checkered strip: estimated from 16 samples of 4 KiB spread over the "
-               "block's stored bytes, as the block stores more than 64 KiB; other blocks are "
-               "read whole. Holes count as zeros without being read.</p>"
+               "<p>%3 A white edge on the strip: estimated from 16 samples of 4 KiB spread "
+               "over the block's stored bytes, as the block stores more than 64 KiB; other "
+               "blocks are read whole. Holes count as zeros without being read.</p>"
                "<p>The outline marks the page on screen. Click or drag to go there.</p>")
-        .arg(entropy, kinds);
+        .arg(entropy, kinds, swatch(Qt::white));
+}
+
+// To a tenth of a percent; a share that would round to 0 or 100 without being it says so.
+// A block size, a power of two, in the largest unit that keeps it whole: 512 bytes, 64 MiB.
+QString size_text(qint64 size)
+{
+    const char *const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    int unit = 0;
+    while (size >= 1024 && size % 1024 == 0) {
+        size /= 1024;
+        ++unit;
+    }
+    return QString("%1 %2").arg(size).arg(units[unit]);
 }
 
 QString percent(double share)
 {
+    if (share > 0 && share < 0.0005)
+        return "< 0.1 %";
+    if (share < 1 && share > 0.9995)
+        return "> 99.9 %";
     return QString::number(100 * share, 'f', 1) + " %";
 }
 
@@ -127,7 +144,7 @@ void OverviewWindow::start()
     ui->progress_bar->setValue(0);
     ui->progress_bar->show();
     ui->figures_label->setText(
-        tr("Blocks of %1 bytes. Whole file: computing...").arg(job->layout().block_size));
+        tr("Blocks of %1. Whole file: computing...").arg(size_text(job->layout().block_size)));
     follow_page();
 }
 
@@ -176,10 +193,10 @@ void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
     const int count = ui->plot->layout().count;
     ui->figures_label->setText(
         tr("Whole file: entropy %1 bits/byte; %2 zero bytes, %3 printable ASCII, %4 other.\n"
-           "Blocks of %5 bytes: %6 of %7 estimated from samples; %8 bytes read.")
+           "Blocks of %5: %6 of %7 estimated from samples; %8 bytes read.")
             .arg(QString::number(file_counts.entropy(), 'f', 2), percent(zero), percent(text),
                  percent(qMax(0.0, 1 - zero - text)))
-            .arg(ui->plot->layout().block_size)
+            .arg(size_text(ui->plot->layout().block_size))
             .arg(sampled_blocks)
             .arg(count)
             .arg(bytes_read));
