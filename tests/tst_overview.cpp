@@ -116,6 +116,7 @@ private slots:
     void blocks_match_a_reference();
     void sparse_files_data();
     void sparse_files();
+    void crowded_rows_keep_data_visible();
     void window_shows_hovers_and_goes();
     void closing_or_another_file_cancels();
 
@@ -210,6 +211,33 @@ void TestOverview::sparse_files()
                 .hasMatch());
     QVERIFY(result.file_counts.zero_share() > 0.99);
     QVERIFY(result.file_counts.entropy() > 0);
+}
+
+// With more blocks than rows of pixels, one block of data amid zeros is still drawn, also
+// when zero blocks follow it on its row.
+void TestOverview::crowded_rows_keep_data_visible()
+{
+    OverviewPlot plot;
+    plot.resize(120, 400);
+    plot.start(BlockLayout(1024 * 256));
+    for (int index = 0; index < 1024; ++index) {
+        BlockFigures figures;
+        figures.index = index;
+        figures.first = index * 256;
+        figures.last = figures.first + 255;
+        if (index == 515) {
+            figures.entropy = 5;
+            figures.kind = ByteCounts::other;
+        }
+        plot.add_block(figures);
+    }
+    const int y = plot.band(515).top();
+    QCOMPARE(plot.block_at(y), 515);
+    QCOMPARE(plot.block_at(y + 5), (y + 5) * 1024 / 400);
+    const QImage image = plot.grab().toImage();
+    QCOMPARE(image.pixelColor(50, y), OverviewPlot::entropy_colour(5));
+    QCOMPARE(image.pixelColor(2, y), OverviewPlot::kind_colour(ByteCounts::other));
+    QCOMPARE(image.pixelColor(50, y + 5), OverviewPlot::entropy_colour(0));
 }
 
 OverviewWindow *TestOverview::open_overview(KestrixWindow &window)
