@@ -11,7 +11,7 @@ using Offset = qint64;
 class BlockLayout
 {
 public:
-    static const int max_blocks = 1024;
+    static constexpr int max_blocks = 1024;
 
     explicit BlockLayout(Offset file_size = 0);
 

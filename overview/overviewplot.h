@@ -15,8 +15,8 @@ class OverviewPlot : public QWidget
     Q_OBJECT
 
 public:
-    static const int strip_width = 14;
-    static const int sample_mark_width = 4;
+    static constexpr int strip_width = 14;
+    static constexpr int sample_mark_width = 4;
 
     explicit OverviewPlot(QWidget *parent = nullptr);
 

@@ -22,9 +22,9 @@ class OverviewScan : public QObject
     Q_OBJECT
 
 public:
-    static const qint64 whole_limit = 64 * 1024;
-    static const int sample_count = 16;
-    static const qint64 sample_length = 4096;
+    static constexpr qint64 whole_limit = 64 * 1024;
+    static constexpr int sample_count = 16;
+    static constexpr qint64 sample_length = 4096;
 
     explicit OverviewScan(std::unique_ptr<ByteSource> source, QObject *parent = nullptr);
     ~OverviewScan() override;
