@@ -135,9 +135,9 @@ void OverviewWindow::start()
         ui->progress_bar->hide();
         return;
     }
-    job = std::make_unique<OverviewJob>(std::move(source), nullptr);
-    connect(job.get(), &OverviewJob::block_done, this, &OverviewWindow::add_block);
-    connect(job.get(), &OverviewJob::finished, this, &OverviewWindow::finish);
+    job = new OverviewJob(std::move(source), this);
+    connect(job, &OverviewJob::block_done, this, &OverviewWindow::add_block);
+    connect(job, &OverviewJob::finished, this, &OverviewWindow::finish);
     ui->plot->start(job->layout());
     sampled_blocks = 0;
     ui->progress_bar->setRange(0, job->layout().count);
@@ -150,7 +150,8 @@ void OverviewWindow::start()
 
 void OverviewWindow::stop()
 {
-    job.reset();
+    delete job;
+    job = nullptr;
     ui->progress_bar->hide();
 }
 
@@ -183,7 +184,8 @@ void OverviewWindow::add_block(const BlockFigures &figures)
 void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
 {
     // The job is sending this signal: deleting it here would pull it from under itself.
-    job.release()->deleteLater();
+    job->deleteLater();
+    job = nullptr;
     ui->progress_bar->hide();
     if (file_counts.total() == 0) {
         ui->figures_label->setText(tr("Whole file: empty."));

@@ -5,7 +5,6 @@
 #include "bytecounts.h"
 
 #include <QMainWindow>
-#include <memory>
 
 class HexWidget;
 class OverviewJob;
@@ -54,7 +53,8 @@ private:
 
     Ui::OverviewWindow *ui;
     HexWidget *hex_widget;
-    std::unique_ptr<OverviewJob> job;
+    // The running computation, a child of this window; null when none runs.
+    OverviewJob *job = nullptr;
     int sampled_blocks = 0;
 };
 
