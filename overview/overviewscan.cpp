@@ -62,7 +62,7 @@ qint64 OverviewScan::read(Offset offset, char *data, qint64 length)
     return got;
 }
 
-// Blocks of up to 64 KiB come a megabyte at a time, holes zeroed in place of reading them.
+// Blocks of up to 64 KiB come a megabyte at a time.
 void OverviewScan::scan_whole_blocks()
 {
     const int per_chunk = int(chunk / blocks.block_size);
@@ -70,9 +70,15 @@ void OverviewScan::scan_whole_blocks()
         const int last = qMin(group + per_chunk, blocks.count) - 1;
         const Offset first = blocks.first(group);
         const Offset end = blocks.first(last) + blocks.length(last);
-        std::memset(buffer.data(), 0, size_t(end - first));
-        for (const Extent &extent : data_extents(first, end))
-            read(extent.first, buffer.data() + (extent.first - first), extent.end - extent.first);
+        // Holes, and bytes that a file which shrank meanwhile no longer holds, are zeros.
+        char *base = buffer.data();
+        Offset filled = first;
+        for (const Extent &extent : data_extents(first, end)) {
+            std::memset(base + (filled - first), 0, size_t(extent.first - filled));
+            filled = extent.first +
+                     read(extent.first, base + (extent.first - first), extent.end - extent.first);
+        }
+        std::memset(base + (filled - first), 0, size_t(end - filled));
         for (int index = group; index <= last; ++index) {
             ByteCounts counts;
             counts.add(buffer.constData() + (blocks.first(index) - first), blocks.length(index));

@@ -114,6 +114,7 @@ private slots:
     void initTestCase();
     void init();
     void blocks_match_a_reference();
+    void holes_in_blocks_read_whole();
     void sparse_files_data();
     void sparse_files();
     void crowded_rows_keep_data_visible();
@@ -166,6 +167,33 @@ void TestOverview::blocks_match_a_reference()
     QVERIFY(qAbs(result.file_counts.entropy() - reference_entropy(bytes)) < 1e-9);
     QVERIFY(qAbs(result.file_counts.zero_share() - 1.0 / 3) < 0.01);
     QVERIFY(qAbs(result.file_counts.text_share() - (1.0 / 3 + 0.37 / 3)) < 0.01);
+}
+
+// An 8 MiB file, so blocks of 8 KiB read whole, with data at 1 MiB and 5 MiB + 1000 only:
+// the holes are not read, and every block still matches the bytes the file reads as.
+void TestOverview::holes_in_blocks_read_whole()
+{
+    QFile file(dir.filePath("holes"));
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QVERIFY(file.resize(8 * mib));
+    file.seek(mib);
+    file.write(random_bytes(100000, 5));
+    file.seek(5 * mib + 1000);
+    file.write(english(20000));
+    file.seek(0);
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const ScanResult result = scan_file(file.fileName());
+    QCOMPARE(result.blocks.size(), 1024);
+    QVERIFY2(result.bytes_read < 256 * 1024, qPrintable(QString::number(result.bytes_read)));
+    for (const BlockFigures &figures : result.blocks) {
+        const QByteArray block = bytes.mid(int(figures.first), 8192);
+        QVERIFY(qAbs(figures.entropy - reference_entropy(block)) < 1e-9);
+        QCOMPARE(figures.kind, reference_kind(block));
+    }
+    QCOMPARE(result.blocks[128].kind, ByteCounts::other);
+    QCOMPARE(result.blocks[641].kind, ByteCounts::text);
 }
 
 void TestOverview::sparse_files_data()
