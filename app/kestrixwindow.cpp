@@ -1,11 +1,13 @@
 #include "kestrixwindow.h"
 #include "ui_kestrixwindow.h"
 
+#include "datainspector.h"
 #include "filedrop.h"
 #include "finder.h"
 #include "hexwidget.h"
 #include "navigator.h"
 #include "offsetreadout.h"
+#include "overviewwindow.h"
 #include "preferences.h"
 #include "readoutlabel.h"
 #include "readouttext.h"
@@ -73,6 +75,8 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
     new Navigator(this, hex_widget);
     new Finder(this, hex_widget);
+    new DataInspector(hex_widget, txt_display, this);
+    new OverviewWindow(hex_widget, this);
     // Through close(), as the window's close button, so that closeEvent stores the state.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
     connect(quit, SIGNAL(activated()), this, SLOT(close()));

@@ -3,6 +3,7 @@
 // Memory is measured in child processes of this program, one per case, so that no case
 // inherits another's heap.
 
+#include "bytesource.h"
 #include "datahighlighter.h"
 #include "datavisualizer.h"
 #include "finddialog.h"
@@ -12,6 +13,8 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "navigator.h"
+#include "overviewscan.h"
+#include "overviewwindow.h"
 #include "parser.h"
 #include "searchjob.h"
 #include "struct.h"
@@ -31,8 +34,10 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -798,6 +803,74 @@ void search_at_the_speed_of_memory()
     search_keeps_the_window_responsive(big_path);
 }
 
+// A plain reading of every byte of the file at path: 1 MiB preads counted into a histogram.
+quint64 floor_histogram(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::vector<char> buffer(size_t(1) << 20);
+    std::array<quint64, 256> counts{};
+    off_t offset = 0;
+    ssize_t got;
+    while ((got = pread(fd, buffer.data(), buffer.size(), offset)) > 0) {
+        for (ssize_t i = 0; i < got; ++i)
+            ++counts[quint8(buffer[size_t(i)])];
+        offset += got;
+    }
+    ::close(fd);
+    // Every count is used, so that the compiler keeps the whole histogram.
+    quint64 sum = 0;
+    for (int value = 0; value < 256; ++value)
+        sum += counts[size_t(value)] * quint64(value);
+    return sum;
+}
+
+Task overview_scan(const QString &path)
+{
+    return [path] {
+        ByteSource source;
+        source.open(path);
+        OverviewScan(source.reopen()).run();
+    };
+}
+
+void overview_reads_at_the_floor()
+{
+    heading("9. File Overview: the scan against a plain read, sparse against dense, cancel");
+    QTemporaryDir dir;
+    const qint64 mib = qint64(1) << 20;
+    const QString dense = write_file(dir, "dense", random_bytes(quint64(64 * mib)));
+    // 64 extents of 1 MiB, one at the start of every GiB.
+    const QString sparse = dir.filePath("sparse");
+    {
+        QFile file(sparse);
+        file.open(QIODevice::WriteOnly);
+        file.resize(huge_size);
+        const QByteArray extent = random_bytes(quint64(mib));
+        for (qint64 offset = 0; offset < huge_size; offset += huge_size / 64) {
+            file.seek(offset);
+            file.write(extent);
+        }
+    }
+    volatile quint64 floor_sum = 0;
+    const QVector<double> times = median_times(
+        {[&] { floor_sum += floor_histogram(dense); }, overview_scan(dense), overview_scan(sparse)},
+        21);
+    report("overview of 64 MiB in the page cache", "floor", times[0], "scan", times[1], "ms", 1.5);
+    report("overview of 64 GiB sparse, 64 MiB data", "64 MiB", times[1], "64 GiB", times[2], "ms",
+           1.5);
+
+    // Closing the window 20 ms into the computation of the 64 MiB file.
+    const auto window = make_window();
+    window->open_file(dense);
+    auto *overview = window->findChild<OverviewWindow *>();
+    const QVector<double> close_times = median_times({[&] { overview->close(); }}, 21, [&](int) {
+        overview->show_overview();
+        QThread::msleep(20);
+    });
+    report("closing the overview while it computes", "target", 100, "close", close_times[0], "ms",
+           1.0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -834,6 +907,7 @@ int main(int argc, char *argv[])
     dump_json_keeps_pace();
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
     search_at_the_speed_of_memory();
+    overview_reads_at_the_floor();
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -88,6 +88,7 @@ void HexWidget::refuse_file(const QString &path, const QString &reason)
     // The old page must not outlive its file, nor a selection start on its bytes.
     read_visible();
     update();
+    emit file_closed();
 }
 
 bool HexWidget::load_file(const QString &path)

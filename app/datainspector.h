@@ -1,0 +1,47 @@
+#ifndef DATAINSPECTOR_H
+#define DATAINSPECTOR_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class HexWidget;
+class TxtDisplayWidget;
+
+// The values that start at the byte under the resting pointer, as a tooltip over the hex
+// view and the text column. It listens to their tooltip and hover events only, so their mouse
+// tracking stays off and selecting works as before.
+class DataInspector : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Both views must outlive this object; parent owns it.
+    DataInspector(HexWidget *hex_widget, TxtDisplayWidget *txt_display, QObject *parent);
+
+    // The lines of the tooltip for the bytes from a byte on (at most 8, fewer at the end of
+    // the file): each number that fits in them, in both byte orders, the first byte in
+    // binary, and the UTF-8 character that starts there when they hold one.
+    static QString values_text(const QByteArray &bytes);
+
+public slots:
+    // Hides the tooltip once another byte is under the pointer, as after a scroll.
+    void follow_pointer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    qint64 offset_at(QObject *view, const QPoint &pos) const;
+    void show_values(QObject *view, const QPoint &pos, const QPoint &global_pos);
+
+    HexWidget *hex_widget;
+    TxtDisplayWidget *txt_display;
+    // The view and the place the pointer was last seen at, and the byte whose values show.
+    QObject *hovered = nullptr;
+    QPoint pointer;
+    qint64 shown = -1;
+};
+
+#endif

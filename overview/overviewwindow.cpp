@@ -1,0 +1,233 @@
+#include "overviewwindow.h"
+#include "ui_overviewwindow.h"
+
+#include "hexwidget.h"
+#include "overviewjob.h"
+#include "pagejump.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QShortcut>
+
+namespace {
+
+QString hex(qint64 offset)
+{
+    return "0x" + QString::number(offset, 16).toUpper();
+}
+
+QString swatch(const QColor &colour)
+{
+    return QString("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>")
+        .arg(colour.name());
+}
+
+QString kind_name(ByteCounts::Kind kind)
+{
+    switch (kind) {
+    case ByteCounts::zero:
+        return OverviewWindow::tr("all zero");
+    case ByteCounts::text:
+        return OverviewWindow::tr("mostly printable ASCII");
+    case ByteCounts::other:
+        break;
+    }
+    return OverviewWindow::tr("other");
+}
+
+QString legend()
+{
+    QString entropy;
+    for (int bits = 0; bits <= 8; bits += 2)
+        entropy += swatch(OverviewPlot::entropy_colour(bits)) + QString("&nbsp;%1 ").arg(bits);
+    const QString kinds =
+        swatch(OverviewPlot::kind_colour(ByteCounts::zero)) + " " + kind_name(ByteCounts::zero) +
+        "<br>" + swatch(OverviewPlot::kind_colour(ByteCounts::text)) + " " +
+        kind_name(ByteCounts::text) + "<br>" +
+        swatch(OverviewPlot::kind_colour(ByteCounts::other)) + " " + kind_name(ByteCounts::other);
+    return OverviewWindow::tr(
+               "<p><b>Colour</b>: entropy in bits per byte<br>%1</p>"
+               "<p><b>Left strip</b>: the block's bytes<br>%2</p>"
+               "<p>%3 A white edge on the strip: estimated from 16 samples of 4 KiB spread "
+               "over the block's stored bytes, as the block stores more than 64 KiB; other "
+               "blocks are read whole. Holes count as zeros without being read.</p>"
+               "<p>The outline marks the page on screen. Click or drag to go there.</p>")
+        .arg(entropy, kinds, swatch(Qt::white));
+}
+
+// To a tenth of a percent; a share that would round to 0 or 100 without being it says so.
+// A block size, a power of two, in the largest unit that keeps it whole: 512 bytes, 64 MiB.
+QString size_text(qint64 size)
+{
+    const char *const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    int unit = 0;
+    while (size >= 1024 && size % 1024 == 0) {
+        size /= 1024;
+        ++unit;
+    }
+    return QString("%1 %2").arg(size).arg(units[unit]);
+}
+
+QString percent(double share)
+{
+    if (share > 0 && share < 0.0005)
+        return "< 0.1 %";
+    if (share < 1 && share > 0.9995)
+        return "> 99.9 %";
+    return QString::number(100 * share, 'f', 1) + " %";
+}
+
+} // namespace
+
+OverviewWindow::OverviewWindow(HexWidget *hex_widget, QWidget *window)
+    : QMainWindow(window, Qt::Window), ui(new Ui::OverviewWindow), hex_widget(hex_widget)
+{
+    ui->setupUi(this);
+    ui->legend_label->setText(legend());
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_I), window);
+    connect(shortcut, SIGNAL(activated()), this, SLOT(show_overview()));
+    connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(file_opened()));
+    connect(hex_widget, SIGNAL(file_closed()), this, SLOT(file_closed()));
+    connect(hex_widget, SIGNAL(updating()), this, SLOT(follow_page()));
+    connect(ui->plot, SIGNAL(block_hovered(int)), this, SLOT(show_block(int)));
+    connect(ui->plot, SIGNAL(block_chosen(int)), this, SLOT(go_to_block(int)));
+}
+
+OverviewWindow::~OverviewWindow()
+{
+    stop();
+    delete ui;
+}
+
+QString OverviewWindow::describe(const BlockFigures &figures)
+{
+    const QString range = hex(figures.first) + "-" + hex(figures.last);
+    if (figures.index < 0)
+        return tr("%1: not computed yet").arg(range);
+    QString text =
+        tr("%1: entropy %2 bits/byte, %3")
+            .arg(range, QString::number(figures.entropy, 'f', 2), kind_name(figures.kind));
+    if (figures.sampled)
+        text += tr(", estimated from samples");
+    return text;
+}
+
+void OverviewWindow::show_overview()
+{
+    if (!hex_widget->file)
+        return;
+    if (!isVisible()) {
+        start();
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void OverviewWindow::start()
+{
+    stop();
+    ui->status_bar->clearMessage();
+    std::unique_ptr<ByteSource> source = hex_widget->source.reopen();
+    if (!source) {
+        ui->plot->start(BlockLayout());
+        ui->figures_label->setText(tr("The file cannot be read."));
+        ui->progress_bar->hide();
+        return;
+    }
+    job = new OverviewJob(std::move(source), this);
+    connect(job, &OverviewJob::block_done, this, &OverviewWindow::add_block);
+    connect(job, &OverviewJob::finished, this, &OverviewWindow::finish);
+    ui->plot->start(job->layout());
+    sampled_blocks = 0;
+    ui->progress_bar->setRange(0, job->layout().count);
+    ui->progress_bar->setValue(0);
+    ui->progress_bar->show();
+    ui->figures_label->setText(
+        tr("Blocks of %1. Whole file: computing...").arg(size_text(job->layout().block_size)));
+    follow_page();
+}
+
+void OverviewWindow::stop()
+{
+    delete job;
+    job = nullptr;
+    ui->progress_bar->hide();
+}
+
+void OverviewWindow::file_opened()
+{
+    if (isVisible())
+        start();
+}
+
+void OverviewWindow::file_closed()
+{
+    stop();
+    hide();
+}
+
+void OverviewWindow::closeEvent(QCloseEvent *event)
+{
+    // A window shown again computes anew, so one left unfinished has no use.
+    stop();
+    QMainWindow::closeEvent(event);
+}
+
+void OverviewWindow::add_block(const BlockFigures &figures)
+{
+    ui->plot->add_block(figures);
+    sampled_blocks += figures.sampled;
+    ui->progress_bar->setValue(ui->progress_bar->value() + 1);
+}
+
+void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
+{
+    // The job is sending this signal: deleting it here would pull it from under itself.
+    job->deleteLater();
+    job = nullptr;
+    ui->progress_bar->hide();
+    if (file_counts.total() == 0) {
+        ui->figures_label->setText(tr("Whole file: empty."));
+        return;
+    }
+    const double zero = file_counts.zero_share(), text = file_counts.text_share();
+    const int count = ui->plot->layout().count;
+    ui->figures_label->setText(
+        tr("Whole file: entropy %1 bits/byte; %2 zero bytes, %3 printable ASCII, %4 other.\n"
+           "Blocks of %5: %6 of %7 estimated from samples; %8 bytes read.")
+            .arg(QString::number(file_counts.entropy(), 'f', 2), percent(zero), percent(text),
+                 percent(qMax(0.0, 1 - zero - text)))
+            .arg(size_text(ui->plot->layout().block_size))
+            .arg(sampled_blocks)
+            .arg(count)
+            .arg(bytes_read));
+}
+
+void OverviewWindow::show_block(int index)
+{
+    if (index < 0) {
+        ui->status_bar->clearMessage();
+        return;
+    }
+    BlockFigures figures = ui->plot->figures().at(size_t(index));
+    figures.first = ui->plot->layout().first(index);
+    figures.last = figures.first + ui->plot->layout().length(index) - 1;
+    ui->status_bar->showMessage(describe(figures));
+}
+
+// As the scroll bar does, and unlike Go to Offset, it leaves the selection as it is: a drag
+// over the picture passes many blocks.
+void OverviewWindow::go_to_block(int index)
+{
+    if (hex_widget->file && index >= 0)
+        scroll_to_row_of(hex_widget, ui->plot->layout().first(index));
+}
+
+void OverviewWindow::follow_page()
+{
+    if (!hex_widget->file)
+        return;
+    const qint64 first = hex_widget->view_start;
+    ui->plot->set_page(first, first + hex_widget->rows * hex_widget->bytes_per_row() - 1);
+}
