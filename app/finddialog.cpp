@@ -1,11 +1,12 @@
 #include "finddialog.h"
 #include "ui_finddialog.h"
 
-#include <QLayout>
+#include "dialogmessage.h"
 
 FindDialog::FindDialog(QWidget *parent) : QDialog(parent), ui(new Ui::FindDialog)
 {
     ui->setupUi(this);
+    show_message(QString());
     connect(ui->next_button, &QPushButton::clicked, this, [this] { emit find_requested(false); });
     connect(ui->previous_button, &QPushButton::clicked, this,
             [this] { emit find_requested(true); });
@@ -48,9 +49,7 @@ QString FindDialog::message() const
 
 void FindDialog::show_message(const QString &message)
 {
-    ui->message_label->setText(message);
-    // The message wraps; the dialog grows to show all of its lines.
-    resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
+    show_dialog_message(this, ui->message_label, message);
 }
 
 void FindDialog::set_searching(bool running)

@@ -1,9 +1,8 @@
 #include "gotooffsetdialog.h"
 #include "ui_gotooffsetdialog.h"
 
+#include "dialogmessage.h"
 #include "readouttext.h"
-
-#include <QLayout>
 
 GoToOffsetDialog::GoToOffsetDialog(QWidget *parent) : QDialog(parent), ui(new Ui::GoToOffsetDialog)
 {
@@ -36,14 +35,9 @@ void GoToOffsetDialog::accept()
     emit offset_chosen(offset);
 }
 
-// The message line takes no room while it is empty; a message wraps, and the dialog takes
-// the height that shows all of its lines.
 void GoToOffsetDialog::show_message(const QString &message)
 {
-    ui->message_label->setText(message);
-    ui->message_label->setVisible(!message.isEmpty());
-    layout()->activate();
-    resize(width(), layout()->totalHeightForWidth(width()));
+    show_dialog_message(this, ui->message_label, message);
 }
 
 // The value of c as a digit of base 10 or 16, or -1.

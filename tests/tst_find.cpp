@@ -35,6 +35,7 @@ private slots:
     void marker_in_a_big_random_file();
     void cancel_data();
     void cancel();
+    void message_line_takes_room_only_for_a_message();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -308,6 +309,22 @@ void TestFind::cancel()
     // Esc and Cancel stop the search, not the dialog.
     QVERIFY(w.dialog()->isVisible() || how == "window closed");
     QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+void TestFind::message_line_takes_room_only_for_a_message()
+{
+    FindDialog dialog(nullptr);
+    dialog.ask();
+    auto *line = dialog.findChild<QLabel *>("message_label");
+    QVERIFY(!line->isVisible());
+    const int empty_height = dialog.height();
+    dialog.show_message("\"<b>\" is not a hex digit");
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    QVERIFY(dialog.height() > empty_height);
+    dialog.show_message(QString());
+    QVERIFY(!line->isVisible());
+    QCOMPARE(dialog.height(), empty_height);
 }
 
 QTEST_MAIN(TestFind)
