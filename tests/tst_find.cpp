@@ -4,6 +4,7 @@
 #include "pagejump.h"
 #include "searchjob.h"
 #include "testsettings.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,24 +45,11 @@ private:
     QTemporaryDir dir;
 };
 
-// The main window, shown and active so that its shortcuts work, with a file open.
-class Window
+// The main window with a file open, and the Find dialog's parts.
+class FindWindow : public Window
 {
 public:
-    explicit Window(const QString &path)
-    {
-        window.resize(800, 600);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.open_file(path);
-        QVERIFY(hex->file);
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(&window, Qt::Key(key), modifiers);
-    }
+    using Window::Window;
 
     // Opens the dialog with Ctrl+F and types text into it.
     void type(const QString &text, bool hex_bytes = false)
@@ -89,17 +77,10 @@ public:
     FindDialog *dialog() const { return window.findChild<FindDialog *>(); }
     QLineEdit *edit() const { return dialog()->findChild<QLineEdit *>("pattern_edit"); }
     SearchJob *job() const { return window.findChild<SearchJob *>(); }
-    QString selection_label() const
-    {
-        return window.statusBar()->findChild<QLabel *>("selection_label")->text();
-    }
     qint64 selected() const
     {
         return hex->selection->active ? qint64(hex->selection->first()) : -1;
     }
-
-    KestrixWindow window;
-    HexWidget *hex = window.hex_widget;
 };
 
 void TestFind::initTestCase()
@@ -182,7 +163,7 @@ void TestFind::find()
     QByteArray content(mib, '.');
     content.replace(0x100, needle.size(), needle);
     content.replace(0x80000, needle.size(), needle);
-    Window w(write("file", content));
+    FindWindow w(write("file", content));
     w.hex->scroll_to(page_start);
     if (selected >= 0)
         w.hex->select_bytes(selected, selected);
@@ -207,7 +188,7 @@ void TestFind::f3_repeats_the_last_pattern()
     QByteArray content(mib, '.');
     for (qint64 offset : {0x10, 0x20, 0x30})
         content.replace(int(offset), needle.size(), needle);
-    Window w(write("three", content));
+    FindWindow w(write("three", content));
     QSignalSpy finished(w.window.findChild<SearchJob *>(), &SearchJob::finished);
 
     // With no pattern yet, F3 asks for one.
@@ -257,7 +238,7 @@ void TestFind::marker_in_a_big_random_file()
     random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
     const qint64 offset = 0x2A3B5C7;
     content.replace(int(offset), 11, "NEEDLE-7f3a");
-    Window w(write("random", content));
+    FindWindow w(write("random", content));
 
     w.type("NEEDLE-7f3a");
     w.find(false);
@@ -285,7 +266,7 @@ void TestFind::cancel()
     // Large enough that a search outlasts any delay of a loaded machine between its start
     // and the cancel.
     static const QString big = write_repeated("big", QByteArray(64 * mib, '.'), 16);
-    Window w(big);
+    FindWindow w(big);
     QSignalSpy finished(w.job(), &SearchJob::finished);
     w.type("NEEDLE");
     QTest::keyClick(w.edit(), Qt::Key_Return);
