@@ -228,6 +228,7 @@ void OverviewWindow::follow_page()
 {
     if (!hex_widget->file)
         return;
+    // The bytes on screen: a page near the greatest offset is shorter than its rows.
     const qint64 first = hex_widget->view_start;
-    ui->plot->set_page(first, first + hex_widget->rows * hex_widget->bytes_per_row() - 1);
+    ui->plot->set_page(first, first + qMax(hex_widget->visible_bytes.size(), 1) - 1);
 }

@@ -1,6 +1,7 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
+#include "overviewwindow.h"
 #include "testsettings.h"
 #include "windowfixture.h"
 
@@ -361,6 +362,14 @@ void TestViewedFiles::largest_file_shows_its_end()
         QVERIFY(!w.window.grab().isNull());
         QTest::keyClick(&w.window, Qt::Key_PageDown);
         QCOMPARE(w.hex->view_start, w.hex->last_page_start());
+
+        // The File Overview cuts the whole range into blocks, and outlines the last page.
+        QTest::keyClick(&w.window, Qt::Key_I, Qt::ControlModifier);
+        auto *overview = w.window.findChild<OverviewWindow *>();
+        QVERIFY(overview && overview->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!overview->is_computing(), 30000);
+        QVERIFY(!overview->grab().isNull());
+        overview->close();
     }
     QVERIFY(Snapshot(chosen->fileName()) == before);
 }
