@@ -702,12 +702,13 @@ void floor_search(const QString &path, const QByteArray &needle)
 // The growth of the peak resident size while task runs, in KiB.
 qint64 added_peak_kib(const Task &task)
 {
+    // Freed heap pages would otherwise serve the search without counting as added. Trimmed
+    // before the peak is reset, which would otherwise stay at the size before the trim.
+    malloc_trim(0);
     QFile clear("/proc/self/clear_refs");
     clear.open(QIODevice::WriteOnly);
     clear.write("5");
     clear.close();
-    // Freed heap pages would otherwise serve the search without counting as added.
-    malloc_trim(0);
     const qint64 before = status_kib("VmRSS");
     task();
     return status_kib("VmHWM") - before;
@@ -835,7 +836,7 @@ Task overview_scan(const QString &path)
 
 void overview_reads_at_the_floor()
 {
-    heading("9. File Overview: the scan against a plain read, sparse against dense, cancel");
+    heading("10. File Overview: the scan against a plain read, sparse against dense, cancel");
     QTemporaryDir dir;
     const qint64 mib = qint64(1) << 20;
     const QString dense = write_file(dir, "dense", random_bytes(quint64(64 * mib)));
