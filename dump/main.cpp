@@ -1,4 +1,5 @@
 #include "argumentbytes.h"
+#include "descriptionlimit.h"
 #include "inputfile.h"
 #include "jsonwriter.h"
 #include "offsetargument.h"
@@ -23,9 +24,6 @@ using Offset = quint64;
 // applied (arguments, files, sizes).
 constexpr int parse_failed = 1;
 constexpr int cannot_apply = 2;
-
-// Far beyond any description a person writes; no structure's text comes near it.
-constexpr qint64 description_limit = qint64(16) << 20;
 
 // Names from the command line may hold line feeds and bytes that are not UTF-8; they show
 // as \xNN.

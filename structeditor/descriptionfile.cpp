@@ -1,11 +1,12 @@
 #include "descriptionfile.h"
+#include "descriptionlimit.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 QString read_description_file(const QString &path, QString *text)
 {
-    const qint64 limit = qint64(16) << 20;
+    const qint64 limit = description_limit;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
