@@ -75,8 +75,11 @@ void CommandLine::take_offset(const QByteArray &text)
 
 QByteArray CommandLine::answer() const
 {
+    // help2man puts the lines after the first in the manual page's COPYRIGHT section.
     if (version)
-        return "kestrix " KESTRIX_VERSION "\n";
+        return "kestrix " KESTRIX_VERSION "\n"
+               "Copyright (c) 2026 Kestrix developers\n"
+               "Free software under the MIT licence, with no warranty.\n";
     if (!help)
         return QByteArray();
     return "Usage: kestrix [Qt options] [--struct DESC [--offset N]] [--] [FILE]\n"

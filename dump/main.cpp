@@ -106,7 +106,12 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("standard output is closed"));
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrix-dump"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
+    // --version writes the name, then this; help2man puts the lines after the first in the
+    // manual page's COPYRIGHT section.
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral(KESTRIX_VERSION "\n"
+                       "Copyright (c) 2026 Kestrix developers\n"
+                       "Free software under the MIT licence, with no warranty."));
 
     QCommandLineParser arguments;
     arguments.setApplicationDescription(

@@ -1,5 +1,6 @@
 # Builds the Debian package from the build tree and checks it as Debian's tools do: its files,
-# its fields, lintian, the desktop entry, the AppStream data and the manual pages.
+# its fields, lintian, the licence, the desktop entry, the AppStream data, the hardening of
+# the programs and the manual pages.
 set(work "${BINARY_DIR}/package-check")
 file(REMOVE_RECURSE "${work}")
 
@@ -31,7 +32,8 @@ foreach(file bin/kestrix bin/kestrix-dump share/applications/kestrix.desktop
              share/metainfo/org.brindlemoor.kestrix.metainfo.xml share/man/man1/kestrix.1.gz
              share/man/man1/kestrix-dump.1.gz share/kestrix/docs/structure-language.md
              share/kestrix/examples/README.md share/kestrix/examples/elf64-header.desc
-             share/doc/kestrix/copyright share/doc/kestrix/changelog.gz)
+             share/doc/kestrix/copyright share/doc/kestrix/changelog.gz
+             share/doc/kestrix/README.md)
     if(NOT output MATCHES " \\./usr/${file}\n")
         message(FATAL_ERROR "not in the package: /usr/${file}\n${output}")
     endif()
@@ -57,9 +59,10 @@ if(NOT output MATCHES "Description: [^\n]+\n [^\n]+\n" OR output MATCHES "Homepa
     message(FATAL_ERROR "the description or the homepage is wrong:\n${output}")
 endif()
 
-# Errors fail; the warnings that remain are explained in packaging/CMakeLists.txt.
-run(lintian --fail-on error "${package}")
-if(output MATCHES "(^|\n)W: ")
+# Errors and warnings fail, and so do the notes on hardening; the notes that remain are
+# explained in packaging/CMakeLists.txt.
+run(lintian --fail-on error --display-info "${package}")
+if(output MATCHES "(^|\n)W: " OR output MATCHES "hardening")
     message(FATAL_ERROR "lintian warns:\n${output}")
 endif()
 
@@ -69,7 +72,50 @@ run(desktop-file-validate "${root}/usr/share/applications/kestrix.desktop")
 if(NOT output STREQUAL "")
     message(FATAL_ERROR "desktop-file-validate:\n${output}")
 endif()
-run(appstreamcli validate --no-net "${root}/usr/share/metainfo/org.brindlemoor.kestrix.metainfo.xml")
+set(metainfo "${root}/usr/share/metainfo/org.brindlemoor.kestrix.metainfo.xml")
+run(appstreamcli validate --no-net "${metainfo}")
+file(READ "${metainfo}" metainfo)
+if(NOT metainfo MATCHES "<project_license>MIT</project_license>"
+   OR NOT metainfo MATCHES "<metadata_license>(FSFAP|CC0-1.0)</metadata_license>")
+    message(FATAL_ERROR "the AppStream data names no MIT licence or metadata licence")
+endif()
+
+# LICENSE holds the MIT text word for word, and the copyright file grants it, in Debian's
+# machine-readable format, for every file.
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+string(FIND "${licence}" "Permission is hereby granted" start)
+string(SUBSTRING "${licence}" ${start} -1 terms)
+string(SHA256 terms_hash "${terms}")
+if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) 2026 Kestrix developers\n\n"
+   OR NOT terms_hash STREQUAL "f9c4c77baa3828004ee54b8a4f2db2e88ed44a6237a493965bf551fac0fcb62d")
+    message(FATAL_ERROR "LICENSE does not hold the MIT text:\n${licence}")
+endif()
+string(STRIP "${terms}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+file(READ "${root}/usr/share/doc/kestrix/copyright" copyright)
+foreach(paragraph
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "\n\nFiles: *\nCopyright: 2026 Kestrix developers <kestrix@brindlemoor.org>\n\
+License: MIT\n\n"
+        "\n\nLicense: MIT\n ${terms}\n")
+    string(FIND "${copyright}" "${paragraph}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "the copyright file lacks\n${paragraph}\nin\n${copyright}")
+    endif()
+endforeach()
+
+# The hardening dpkg-buildflags gives: RELRO with immediate binding, the stack protector and
+# fortified libc calls.
+foreach(program kestrix kestrix-dump)
+    run(readelf --dynamic --program-headers --dyn-syms --wide "${root}/usr/bin/${program}")
+    foreach(mark "GNU_RELRO" "\\(FLAGS\\)[^\n]*BIND_NOW" " __stack_chk_fail"
+                 " __[a-z0-9_]+[a-z0-9]_chk[@ ]")
+        if(NOT output MATCHES "${mark}")
+            message(FATAL_ERROR "${program} lacks ${mark}:\n${output}")
+        endif()
+    endforeach()
+endforeach()
 
 # Each page renders without a warning and names every option the program's --help lists.
 foreach(binary ${KESTRIX} ${KESTRIX_DUMP})
@@ -92,5 +138,15 @@ foreach(binary ${KESTRIX} ${KESTRIX_DUMP})
             message(FATAL_ERROR "the page of ${program} lacks ${option}:\n${page}")
         endif()
     endforeach()
+    # The version names the licence, and the page shows it and points to the README.
+    run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen "${binary}" --version)
+    set(notice "Copyright \\(c\\) 2026 Kestrix developers\n[^\n]*MIT licence")
+    if(NOT output MATCHES "^${program} ${VERSION}\n${notice}")
+        message(FATAL_ERROR "${program} --version names no licence:\n${output}")
+    endif()
+    if(NOT page MATCHES "\nCOPYRIGHT\n[^\n]*Kestrix developers[^A-Z]*MIT licence"
+       OR NOT page MATCHES "/usr/share/doc/kestrix/README\\.md")
+        message(FATAL_ERROR "the page of ${program} lacks the licence or the README:\n${page}")
+    endif()
 endforeach()
 file(REMOVE_RECURSE "${work}")
