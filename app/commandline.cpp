@@ -78,7 +78,7 @@ QByteArray CommandLine::answer() const
     // help2man puts the lines after the first in the manual page's COPYRIGHT section.
     if (version)
         return "kestrix " KESTRIX_VERSION "\n"
-               "Copyright (c) 2026 Kestrix developers\n"
+               "Copyright (c) 2026 Kestrix developers.\n"
                "Free software under the MIT licence, with no warranty.\n";
     if (!help)
         return QByteArray();

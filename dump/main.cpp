@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     // manual page's COPYRIGHT section.
     QCoreApplication::setApplicationVersion(
         QStringLiteral(KESTRIX_VERSION "\n"
-                       "Copyright (c) 2026 Kestrix developers\n"
+                       "Copyright (c) 2026 Kestrix developers.\n"
                        "Free software under the MIT licence, with no warranty."));
 
     QCommandLineParser arguments;

@@ -59,10 +59,11 @@ if(NOT output MATCHES "Description: [^\n]+\n [^\n]+\n" OR output MATCHES "Homepa
     message(FATAL_ERROR "the description or the homepage is wrong:\n${output}")
 endif()
 
-# Errors and warnings fail, and so do the notes on hardening; the notes that remain are
-# explained in packaging/CMakeLists.txt.
+# Errors and warnings fail, and so do the notes on hardening but the one on fortified calls;
+# the notes that remain are explained in packaging/CMakeLists.txt.
 run(lintian --fail-on error --display-info "${package}")
-if(output MATCHES "(^|\n)W: " OR output MATCHES "hardening")
+string(REGEX REPLACE "[^\n]*hardening-no-fortify-functions[^\n]*" "" notes "${output}")
+if(output MATCHES "(^|\n)W: " OR notes MATCHES "hardening")
     message(FATAL_ERROR "lintian warns:\n${output}")
 endif()
 
@@ -105,17 +106,25 @@ License: MIT\n\n"
     endif()
 endforeach()
 
-# The hardening dpkg-buildflags gives: RELRO with immediate binding, the stack protector and
-# fortified libc calls.
+# The hardening dpkg-buildflags gives: RELRO with immediate binding and the stack protector
+# in both programs. Fortifying keeps a check for run time only on a call whose buffer size the
+# compiler knows but whose length it cannot prove to fit; the programs have few such calls,
+# so the fortified entries of both together must show at least one.
+set(fortified "")
 foreach(program kestrix kestrix-dump)
     run(readelf --dynamic --program-headers --dyn-syms --wide "${root}/usr/bin/${program}")
-    foreach(mark "GNU_RELRO" "\\(FLAGS\\)[^\n]*BIND_NOW" " __stack_chk_fail"
-                 " __[a-z0-9_]+[a-z0-9]_chk[@ ]")
+    foreach(mark "GNU_RELRO" "\\(FLAGS\\)[^\n]*BIND_NOW" " __stack_chk_fail@")
         if(NOT output MATCHES "${mark}")
             message(FATAL_ERROR "${program} lacks ${mark}:\n${output}")
         endif()
     endforeach()
+    string(REGEX MATCHALL " __[a-z0-9_]*[a-z0-9]_(chk|2)@" entries "${output}")
+    list(REMOVE_ITEM entries " __stack_chk_fail@")
+    list(APPEND fortified ${entries})
 endforeach()
+if(NOT fortified)
+    message(FATAL_ERROR "no fortified libc call in the programs: built without fortify?")
+endif()
 
 # Each page renders without a warning and names every option the program's --help lists.
 foreach(binary ${KESTRIX} ${KESTRIX_DUMP})
@@ -138,15 +147,17 @@ foreach(binary ${KESTRIX} ${KESTRIX_DUMP})
             message(FATAL_ERROR "the page of ${program} lacks ${option}:\n${page}")
         endif()
     endforeach()
-    # The version names the licence, and the page shows it and points to the README.
+    # The version names the licence, and the page, whose source is read here since the
+    # rendered text may break a word, shows it and points to the README.
     run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen "${binary}" --version)
-    set(notice "Copyright \\(c\\) 2026 Kestrix developers\n[^\n]*MIT licence")
-    if(NOT output MATCHES "^${program} ${VERSION}\n${notice}")
+    if(NOT output MATCHES "^${program} ${VERSION}\nCopyright \\(c\\) 2026 Kestrix developers\\.\n"
+       OR NOT output MATCHES "MIT licence")
         message(FATAL_ERROR "${program} --version names no licence:\n${output}")
     endif()
-    if(NOT page MATCHES "\nCOPYRIGHT\n[^\n]*Kestrix developers[^A-Z]*MIT licence"
-       OR NOT page MATCHES "/usr/share/doc/kestrix/README\\.md")
-        message(FATAL_ERROR "the page of ${program} lacks the licence or the README:\n${page}")
+    run(gzip -dc "${root}/usr/share/man/man1/${program}.1.gz")
+    if(NOT output MATCHES "\n\\.SH COPYRIGHT\n[^\n]*2026 Kestrix developers\\.\n[^\n]*MIT licence"
+       OR NOT output MATCHES "\n\\.I /usr/share/doc/kestrix/README\\.md\n")
+        message(FATAL_ERROR "the page of ${program} lacks the licence or the README:\n${output}")
     endif()
 endforeach()
 file(REMOVE_RECURSE "${work}")
