@@ -107,9 +107,10 @@ License: MIT\n\n"
 endforeach()
 
 # The hardening dpkg-buildflags gives: RELRO with immediate binding and the stack protector
-# in both programs. Fortifying keeps a check for run time only on a call whose buffer size the
-# compiler knows but whose length it cannot prove to fit; the programs have few such calls,
-# so the fortified entries of both together must show at least one.
+# in both programs. Fortifying keeps a check for run time only on a call the compiler cannot
+# prove safe but can check, such as a copy into a buffer of known size; the programs have
+# hardly any (kestrix-dump's open, whose flags it cannot see, is one), so both together must
+# show at least one fortified entry.
 set(fortified "")
 foreach(program kestrix kestrix-dump)
     run(readelf --dynamic --program-headers --dyn-syms --wide "${root}/usr/bin/${program}")
