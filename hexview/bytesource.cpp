@@ -219,21 +219,29 @@ QByteArray ByteSource::read(qint64 offset, qint64 length) const
     return bytes;
 }
 
+// tmpfs finds no data in the last page below the greatest offset, whose index overflows, and
+// answers a look-up for a hole from inside it with a negative offset: in a file that reaches
+// that page, the page is taken as data and read as it is.
+static const qint64 last_page = greatest_offset & ~qint64(4095);
+
 qint64 ByteSource::next_data(qint64 offset) const
 {
-    if (snapshot)
+    if (snapshot || offset >= last_page)
         return offset;
     const off_t data = lseek(fd, off_t(offset), SEEK_DATA);
     if (data >= 0)
         return data;
+    if (errno != ENXIO)
+        return offset;
     // ENXIO: no data from offset to the end.
-    return errno == ENXIO ? qMax(offset, size()) : offset;
+    const qint64 end = size();
+    return end > last_page ? last_page : qMax(offset, end);
 }
 
 qint64 ByteSource::next_hole(qint64 offset) const
 {
-    if (snapshot)
+    const off_t hole = snapshot ? -1 : lseek(fd, off_t(offset), SEEK_HOLE);
+    if (hole < offset || hole >= last_page)
         return qMax(offset, size());
-    const off_t hole = lseek(fd, off_t(offset), SEEK_HOLE);
-    return hole >= 0 ? qint64(hole) : qMax(offset, size());
+    return hole;
 }

@@ -4,12 +4,15 @@
 #include "searchworker.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 // The search engine on small fixtures and on sparse files whose size costs no disk space.
@@ -28,6 +31,8 @@ private slots:
     void sparse_data();
     void sparse();
     void zeros_found_at_a_hole_unread();
+    void largest_file_data();
+    void largest_file();
     void file_that_shrinks_ends_the_search();
     void cancel_stops_the_worker();
 
@@ -458,6 +463,51 @@ void TestSearch::zeros_found_at_a_hole_unread()
     QCOMPARE(result.outcome, Outcome::found);
     QCOMPARE(result.offset, 4096);
     QVERIFY2(bytes_read < 2 * 4096, qPrintable(QString::number(bytes_read)));
+}
+
+void TestSearch::largest_file_data()
+{
+    QTest::addColumn<qint64>("written_at");
+    QTest::addColumn<bool>("backward");
+    const qint64 size = std::numeric_limits<qint64>::max();
+    QTest::newRow("at the start") << 100ll << false;
+    QTest::newRow("at the start, backward") << 100ll << true;
+    // tmpfs reports no data in this page.
+    QTest::newRow("in the last page") << size - 20 << false;
+    QTest::newRow("in the last page, backward") << size - 20 << true;
+    QTest::newRow("just before the last page, backward") << size - 4100 << true;
+}
+
+// A file of 2^63 - 1 bytes, searched both ways through holes of any length: a few reads.
+void TestSearch::largest_file()
+{
+    QFETCH(qint64, written_at);
+    QFETCH(bool, backward);
+    const qint64 size = std::numeric_limits<qint64>::max();
+    const QByteArray marker = "NEEDLE-7f3a";
+    QString path;
+    for (const QString &folder : {QString("/dev/shm"), QDir::tempPath()}) {
+        QTemporaryFile file(folder + "/kestrix-largest-XXXXXX");
+        file.setAutoRemove(false);
+        if (file.open() && file.resize(size) && file.seek(written_at) &&
+            file.write(marker) == marker.size() && file.flush()) {
+            path = file.fileName();
+            break;
+        }
+        file.remove();
+    }
+    if (path.isEmpty())
+        QSKIP("No file system here holds a file of 2^63 - 1 bytes");
+    const auto remove = qScopeGuard([&] { QFile::remove(path); });
+    if (!holes_supported(path))
+        QSKIP("This file system reports no holes.");
+    qint64 bytes_read = 0;
+    const SearchWorker::Result result =
+        search(path, text_pattern(marker), backward ? size - 1 : 0,
+               backward ? Direction::backward : Direction::forward, &bytes_read);
+    QCOMPARE(result.outcome, Outcome::found);
+    QCOMPARE(result.offset, written_at);
+    QVERIFY2(bytes_read <= 4 * block, qPrintable(QString::number(bytes_read)));
 }
 
 void TestSearch::file_that_shrinks_ends_the_search()
