@@ -281,28 +281,31 @@ SearchWorker::Offset SearchWorker::last_hit(qint64 places_in_block)
 // Looking for each hit from the one before finds the last at the cost of one pass while hits
 // are few. Where they are many, as in a run of one byte where every place is a hit, that
 // would read the pattern's length again for each: the rest of the window is then searched
-// as the reversed pattern in the reversed bytes, whose first hit is the last.
+// from its end, in pieces, as the reversed pattern in the reversed bytes, whose first hit is
+// the last.
 SearchWorker::Offset SearchWorker::last_in_window(const char *data, qint64 places)
 {
     const char *end = data + places + length - 1;
     Offset last = -1;
-    for (int tries = 0; tries < 8; ++tries) {
+    for (int tries = 0; tries < 2; ++tries) {
         const char *from = data + last + 1;
         const void *hit = memmem(from, size_t(end - from), needle.constData(), size_t(length));
         if (!hit)
             return last;
         last = static_cast<const char *>(hit) - data;
     }
-    const qint64 span = end - (data + last + 1);
-    if (span < length)
-        return last;
-    reversed.resize(size_t(span));
-    reverse_copy(data + last + 1, span, reversed.data());
-    const void *hit = memmem(reversed.data(), size_t(span), reversed_needle.constData(),
-                             size_t(length));
-    if (!hit)
-        return last;
-    return last + 1 + span - length - (static_cast<const char *>(hit) - reversed.data());
+    const qint64 piece = qMax(qint64(4096), 2 * length);
+    for (qint64 piece_end = places; piece_end > last + 1; piece_end -= piece) {
+        const qint64 first = qMax(last + 1, piece_end - piece);
+        const qint64 span = piece_end - first + length - 1;
+        reversed.resize(size_t(span));
+        reverse_copy(data + first, span, reversed.data());
+        const void *hit = memmem(reversed.data(), size_t(span), reversed_needle.constData(),
+                                 size_t(length));
+        if (hit)
+            return first + span - length - (static_cast<const char *>(hit) - reversed.data());
+    }
+    return last;
 }
 
 // Eight bytes at a time: a byte loop would cost more than the search.
