@@ -6,13 +6,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <vector>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 static const qint64 greatest_offset = std::numeric_limits<qint64>::max();
 
