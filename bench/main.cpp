@@ -985,9 +985,9 @@ void search_backward_keeps_pace()
     runs.close();
     report_both_ways("3,000 A in 4 MiB of A", runs_path, QByteArray(3000, 'A'), 51, 2.0);
     report_both_ways("2,999 A and B in 4 MiB of A, no hit", runs_path,
-                     QByteArray(2999, 'A') + 'B', 21, 2.0);
+                     QByteArray(2999, 'A') + 'B', 51, 2.0);
     report_both_ways("B and 2,999 A in 4 MiB of A, no hit", runs_path,
-                     'B' + QByteArray(2999, 'A'), 21, 2.0);
+                     'B' + QByteArray(2999, 'A'), 51, 2.0);
 
     const QString fragmented = write_fragmented_file(dir, qint64(256) << 20);
     report_both_ways("256 MiB of 4 KiB data, 4 KiB holes", fragmented, absent, 5, 2.0);
