@@ -7,7 +7,41 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_stream(const struct stat &status)
+{
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode);
+}
+
+// A FIFO waits for a writer, and a terminal or a device such as /dev/zero may never end:
+// those are refused before an open that would wait, and the open itself does not wait, in
+// case the name changed meanwhile. The file is then read through the descriptor's name, so
+// that what was checked is what is read.
+QString read_description_of(const QString &name, QString *description)
+{
+    const QByteArray path = QFile::encodeName(name);
+    struct stat status;
+    if (stat(path.constData(), &status) == 0 && is_stream(status))
+        return "not a regular file";
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return read_description_file(name, description);
+    QString reason;
+    if (fstat(fd, &status) == 0 && is_stream(status))
+        reason = "not a regular file";
+    else
+        reason = read_description_file("/proc/self/fd/" + QString::number(fd), description);
+    close(fd);
+    return reason;
+}
+
+} // namespace
 
 CommandLine::CommandLine(const QByteArrayList &arguments)
 {
@@ -104,7 +138,7 @@ QString CommandLine::read_description()
     if (QFile::encodeName(name) != struct_path)
         reason = "the name is not valid in the locale's encoding";
     else
-        reason = read_description_file(name, &description);
+        reason = read_description_of(name, &description);
     if (reason.isEmpty())
         return QString();
     return QString("cannot read %1: %2").arg(name.isEmpty() ? QString("''") : name, reason);

@@ -3,6 +3,7 @@
 #include "finddialog.h"
 #include "hexwidget.h"
 #include "pagejump.h"
+#include "pathcheck.h"
 #include "searchjob.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -33,8 +35,8 @@ Finder::Finder(QWidget *window, HexWidget *hex_widget)
     progress_timer->setInterval(progress_interval_ms);
     connect(progress_timer, &QTimer::timeout, this, &Finder::show_progress);
     // The search reads the file the view had: another file, or none, ends it.
-    connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(cancel()));
-    connect(hex_widget, SIGNAL(file_closed()), this, SLOT(cancel()));
+    connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(drop()));
+    connect(hex_widget, SIGNAL(file_closed()), this, SLOT(drop()));
     window->installEventFilter(this);
 }
 
@@ -89,10 +91,23 @@ void Finder::cancel()
     job->cancel();
 }
 
+// The file searched went, or the window: the search ends without a word.
+void Finder::drop()
+{
+    if (!job->running())
+        return;
+    {
+        const QSignalBlocker blocker(job);
+        job->cancel();
+    }
+    set_searching(false);
+    tell(QString());
+}
+
 bool Finder::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window && event->type() == QEvent::Close)
-        cancel();
+        drop();
     return QObject::eventFilter(watched, event);
 }
 
@@ -132,34 +147,50 @@ void Finder::search(bool backward_search)
 void Finder::finish(const SearchWorker::Result &result)
 {
     set_searching(false);
-    switch (result.outcome) {
-    case SearchWorker::Outcome::found:
-        show_hit(result.offset);
-        if (result.wrapped)
-            tell(backward ? tr("Reached the start of the file and went on from the end.")
-                          : tr("Reached the end of the file and went on from the start."));
-        return;
-    case SearchWorker::Outcome::not_found:
-        return tell(tr("Not found"));
-    case SearchWorker::Outcome::cancelled:
-        return tell(tr("Search cancelled."));
-    case SearchWorker::Outcome::file_changed:
-        return tell(tr("The file changed while it was searched: search again."));
-    case SearchWorker::Outcome::read_error:
-        return tell(tr("The file could not be read to the end: search stopped."));
-    }
+    const QString outcome = show_outcome(result);
+    // The search read the file the view has, which the path may no longer name.
+    const QString note = hex_widget->file
+                             ? PathCheck::note(hex_widget->source, hex_widget->file->fileName())
+                             : QString();
+    if (note.isEmpty() || outcome.isEmpty())
+        tell(outcome + note);
+    else
+        tell(outcome + (outcome.endsWith('.') ? " " : ". ") + note);
 }
 
-void Finder::show_hit(qint64 offset)
+// Selects a hit, and returns what to tell of the search.
+QString Finder::show_outcome(const SearchWorker::Result &result)
+{
+    switch (result.outcome) {
+    case SearchWorker::Outcome::found:
+        if (!show_hit(result.offset))
+            return tr("The file changed while it was searched: search again.");
+        if (!result.wrapped)
+            return QString();
+        return backward ? tr("Reached the start of the file and went on from the end.")
+                        : tr("Reached the end of the file and went on from the start.");
+    case SearchWorker::Outcome::not_found:
+        return tr("Not found");
+    case SearchWorker::Outcome::cancelled:
+        return tr("Search cancelled.");
+    case SearchWorker::Outcome::file_changed:
+        return tr("The file changed while it was searched: search again.");
+    case SearchWorker::Outcome::read_error:
+        return tr("The file could not be read to the end: search stopped.");
+    }
+    return QString();
+}
+
+// False when the bytes at offset no longer match: the file may have changed between the
+// worker's read and now.
+bool Finder::show_hit(qint64 offset)
 {
     const int length = pattern.bytes.size();
-    // The file may have changed between the worker's read and now.
-    if (!pattern.matches(hex_widget->bytes_at(offset, length))) {
-        tell(tr("The file changed while it was searched: search again."));
-        return;
-    }
+    if (!pattern.matches(hex_widget->bytes_at(offset, length)))
+        return false;
     scroll_to_row_of(hex_widget, offset);
     hex_widget->select_bytes(offset, offset + length - 1);
+    return true;
 }
 
 void Finder::show_progress()

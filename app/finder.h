@@ -33,6 +33,9 @@ public slots:
     // Stops a running search; nothing is selected by it.
     void cancel();
 
+private slots:
+    void drop();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,7 +44,8 @@ private:
     void find_typed(bool backward_search);
     void search(bool backward_search);
     void finish(const SearchWorker::Result &result);
-    void show_hit(qint64 offset);
+    QString show_outcome(const SearchWorker::Result &result);
+    bool show_hit(qint64 offset);
     void show_progress();
     void set_searching(bool searching);
     void tell(const QString &message);

@@ -11,6 +11,7 @@
 #include "preferences.h"
 #include "readoutlabel.h"
 #include "readouttext.h"
+#include "reloader.h"
 #include "statusreadouts.h"
 #include "structeditor.h"
 #include "txtdisplaywidget.h"
@@ -77,6 +78,7 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     new Finder(this, hex_widget);
     new DataInspector(hex_widget, txt_display, this);
     new OverviewWindow(hex_widget, this);
+    new Reloader(this, hex_widget);
     // Through close(), as the window's close button, so that closeEvent stores the state.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
     connect(quit, SIGNAL(activated()), this, SLOT(close()));

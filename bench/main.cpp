@@ -22,9 +22,11 @@
 #include "txtdisplaywidget.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -32,9 +34,11 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -42,6 +46,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -872,6 +877,133 @@ void overview_reads_at_the_floor()
            1.0);
 }
 
+// One search of bytes through a worker, as the window runs it, from `from` in one direction.
+void search_once(const QString &path, const QByteArray &bytes, qint64 from,
+                 SearchWorker::Direction direction)
+{
+    ByteSource source;
+    source.open(path);
+    SearchPattern pattern;
+    pattern.bytes = bytes;
+    SearchWorker(source.reopen(), pattern, from, direction).run();
+}
+
+// Forward from the first byte against backward from the last, medians of one run.
+void report_both_ways(const char *what, const QString &path, const QByteArray &bytes, int rounds,
+                      double limit)
+{
+    const qint64 last = QFileInfo(path).size() - 1;
+    const QVector<double> times = median_times(
+        {[&] { search_once(path, bytes, 0, SearchWorker::Direction::forward); },
+         [&] { search_once(path, bytes, last, SearchWorker::Direction::backward); }},
+        rounds);
+    report(what, "forward", times[0], "backward", times[1], "ms", limit);
+}
+
+// A file of size bytes whose first 4 KiB of every 8 KiB hold random bytes, the rest holes.
+QString write_fragmented_file(const QTemporaryDir &dir, qint64 size)
+{
+    const QString path = dir.filePath("fragmented");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const QByteArray data = random_bytes(4096);
+    for (qint64 offset = 0; offset < size; offset += 8192)
+        pwrite(fd, data.constData(), size_t(data.size()), off_t(offset));
+    ftruncate(fd, off_t(size));
+    ::close(fd);
+    return path;
+}
+
+// The GUI thread during a search stopped by each of the ways a user stops one: how long the
+// stop itself takes, and the longest wait between two ticks of a 5 ms timer from the start
+// of the search to 100 ms after the stop.
+void cancelling_never_waits(const QString &path, const QString &other_path)
+{
+    const QStringList ways = {"Esc", "Cancel", "New", "Open", "close"};
+    double longest_stop = 0;
+    qint64 longest_gap = 0;
+    for (bool backward : {false, true}) {
+        for (const QString &way : ways) {
+            const auto window = make_window();
+            window->open_file(path);
+            if (backward)
+                window->hex_widget->scroll_to(window->hex_widget->last_page_start());
+            window->findChild<Finder *>()->ask_pattern();
+            auto *dialog = window->findChild<FindDialog *>();
+            dialog->findChild<QLineEdit *>("pattern_edit")->setText("NEEDLE-7f3a");
+            QElapsedTimer clock;
+            qint64 last_tick = 0;
+            QTimer ticks;
+            ticks.setInterval(5);
+            QObject::connect(&ticks, &QTimer::timeout, [&] {
+                longest_gap = qMax(longest_gap, clock.elapsed() - last_tick);
+                last_tick = clock.elapsed();
+            });
+            clock.start();
+            ticks.start();
+            dialog->findChild<QPushButton *>(backward ? "previous_button" : "next_button")
+                ->click();
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            QElapsedTimer stop_clock;
+            stop_clock.start();
+            if (way == "Esc")
+                dialog->reject();
+            else if (way == "Cancel")
+                dialog->findChild<QPushButton *>("cancel_button")->click();
+            else if (way == "New")
+                window->findChild<QAction *>("action_New")->trigger();
+            else if (way == "Open")
+                window->open_file(other_path);
+            else
+                window->close();
+            longest_stop = qMax(longest_stop, stop_clock.nsecsElapsed() / 1e6);
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            ticks.stop();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    }
+    report("stopping a search (Esc, Cancel, New, Open, close)", "target", 100, "stop",
+           longest_stop, "ms", 1.0);
+    report("longest wait of the GUI thread around it", "target", 100, "wait", double(longest_gap),
+           "ms", 1.0);
+}
+
+void search_backward_keeps_pace()
+{
+    heading("11. Find backward: as fast as forward on any data; a stop never waits");
+    QTemporaryDir dir;
+    const QByteArray absent = "NEEDLE-7f3a";
+    const QString random_path = write_search_file(dir, "random", qint64(256) << 20);
+    report_both_ways("random data, 256 MiB, no hit", random_path, absent, 5, 1.25);
+
+    const QString runs_path = dir.filePath("runs");
+    QFile runs(runs_path);
+    runs.open(QIODevice::WriteOnly);
+    runs.write(QByteArray(4 << 20, 'A'));
+    runs.close();
+    report_both_ways("3,000 A in 4 MiB of A", runs_path, QByteArray(3000, 'A'), 51, 2.0);
+    report_both_ways("2,999 A and B in 4 MiB of A, no hit", runs_path,
+                     QByteArray(2999, 'A') + 'B', 51, 2.0);
+    report_both_ways("B and 2,999 A in 4 MiB of A, no hit", runs_path,
+                     'B' + QByteArray(2999, 'A'), 51, 2.0);
+
+    const QString fragmented = write_fragmented_file(dir, qint64(256) << 20);
+    report_both_ways("256 MiB of 4 KiB data, 4 KiB holes", fragmented, absent, 5, 2.0);
+
+    // ext4 holds no file this long; tmpfs does.
+    QTemporaryFile largest("/dev/shm/kestrix-bench-XXXXXX");
+    if (largest.open() && largest.resize(std::numeric_limits<qint64>::max()) &&
+        largest.write(random_bytes(small_size)) == small_size && largest.flush())
+        report_both_ways("2^63 - 1 bytes, data in the first MiB", largest.fileName(), absent, 21,
+                         2.0);
+    else
+        std::printf("  (no file system here holds a file of 2^63 - 1 bytes)\n");
+
+    cancelling_never_waits(write_search_file(dir, "gib", qint64(1) << 30), runs_path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -909,6 +1041,7 @@ int main(int argc, char *argv[])
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
     search_at_the_speed_of_memory();
     overview_reads_at_the_floor();
+    search_backward_keeps_pace();
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -7,11 +7,43 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 static const qint64 greatest_offset = std::numeric_limits<qint64>::max();
+
+// File systems whose files the kernel makes up as they are read: their size says nothing of
+// what a read gives. Told by the file system, not by a short read, so that a regular file
+// cut while it is viewed is still followed.
+static bool on_pseudo_file_system(int descriptor)
+{
+    struct statfs system;
+    if (fstatfs(descriptor, &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case RDTGROUP_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 ByteSource::~ByteSource()
 {
@@ -48,9 +80,43 @@ bool ByteSource::take(int descriptor)
         ::close(descriptor);
         return false;
     }
+    dev = quint64(status.st_dev);
+    ino = quint64(status.st_ino);
+    if (S_ISREG(status.st_mode) && on_pseudo_file_system(descriptor)) {
+        const bool read = read_whole(descriptor);
+        ::close(descriptor);
+        return read;
+    }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     fd = descriptor;
     block_device = S_ISBLK(status.st_mode);
+    error.clear();
+    return true;
+}
+
+// Read while the descriptor still does not wait: a file that hands out bytes only as they
+// come, such as a kernel log, ends at what it holds now instead of blocking the window.
+bool ByteSource::read_whole(int descriptor)
+{
+    QByteArray bytes;
+    std::vector<char> piece(64 * 1024);
+    while (bytes.size() <= pseudo_limit) {
+        const ssize_t got = ::read(descriptor, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        // An error past the start ends the file where it stops.
+        if (got < 0 && errno != EAGAIN && bytes.isEmpty()) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (got <= 0)
+            break;
+        bytes.append(piece.data(), int(qMin<qint64>(got, pseudo_limit + 1 - bytes.size())));
+    }
+    cut = bytes.size() > pseudo_limit;
+    if (cut)
+        bytes.truncate(int(pseudo_limit));
+    snapshot = std::make_shared<const QByteArray>(bytes);
     error.clear();
     return true;
 }
@@ -61,10 +127,20 @@ void ByteSource::close()
         ::close(fd);
     fd = -1;
     block_device = false;
+    snapshot.reset();
+    cut = false;
 }
 
 std::unique_ptr<ByteSource> ByteSource::reopen() const
 {
+    if (snapshot) {
+        auto same = std::make_unique<ByteSource>();
+        same->snapshot = snapshot;
+        same->cut = cut;
+        same->dev = dev;
+        same->ino = ino;
+        return same;
+    }
     if (fd < 0)
         return nullptr;
     // A dup would share this descriptor's position, which SEEK_DATA moves. The name under
@@ -82,11 +158,15 @@ std::unique_ptr<ByteSource> ByteSource::reopen() const
     auto other = std::make_unique<ByteSource>();
     other->fd = descriptor;
     other->block_device = block_device;
+    other->dev = dev;
+    other->ino = ino;
     return other;
 }
 
 qint64 ByteSource::size() const
 {
+    if (snapshot)
+        return snapshot->size();
     if (fd < 0)
         return 0;
     if (block_device) {
@@ -102,6 +182,14 @@ qint64 ByteSource::size() const
 
 qint64 ByteSource::read(qint64 offset, char *data, qint64 length) const
 {
+    if (snapshot) {
+        if (offset < 0 || length < 0)
+            return -1;
+        const qint64 count = qBound(qint64(0), snapshot->size() - offset, length);
+        if (count > 0)
+            std::memcpy(data, snapshot->constData() + offset, size_t(count));
+        return count;
+    }
     if (fd < 0 || offset < 0 || length < 0)
         return -1;
     // The kernel refuses a read whose end lies past the greatest offset.
@@ -131,17 +219,29 @@ QByteArray ByteSource::read(qint64 offset, qint64 length) const
     return bytes;
 }
 
+// tmpfs finds no data in the last page below the greatest offset, whose index overflows, and
+// answers a look-up for a hole from inside it with a negative offset: in a file that reaches
+// that page, the page is taken as data and read as it is.
+static const qint64 last_page = greatest_offset & ~qint64(4095);
+
 qint64 ByteSource::next_data(qint64 offset) const
 {
+    if (snapshot || offset >= last_page)
+        return offset;
     const off_t data = lseek(fd, off_t(offset), SEEK_DATA);
     if (data >= 0)
         return data;
+    if (errno != ENXIO)
+        return offset;
     // ENXIO: no data from offset to the end.
-    return errno == ENXIO ? qMax(offset, size()) : offset;
+    const qint64 end = size();
+    return end > last_page ? last_page : qMax(offset, end);
 }
 
 qint64 ByteSource::next_hole(qint64 offset) const
 {
-    const off_t hole = lseek(fd, off_t(offset), SEEK_HOLE);
-    return hole >= 0 ? qint64(hole) : qMax(offset, size());
+    const off_t hole = snapshot ? -1 : lseek(fd, off_t(offset), SEEK_HOLE);
+    if (hole < offset || hole >= last_page)
+        return qMax(offset, size());
+    return hole;
 }

@@ -9,9 +9,14 @@
 // here can write to the file, and only pread is used, so no reader moves another's position.
 // The size is asked anew at every call, so a file that grows or shrinks while it is viewed,
 // or a block device, whose size a stat does not give, reads at its real size.
+// A file of a pseudo file system (/proc, /sys and their kind) gives a made-up size and new
+// bytes at each read: it is read whole once, up to pseudo_limit bytes, and served from
+// memory, so that every reader, on any thread, sees the same bytes.
 class ByteSource
 {
 public:
+    static constexpr qint64 pseudo_limit = qint64(16) << 20;
+
     ByteSource() = default;
     ~ByteSource();
     ByteSource(const ByteSource &) = delete;
@@ -22,9 +27,15 @@ public:
     // reading one blocks until it writes. On failure, error_string() says why.
     bool open(const QString &path);
     void close();
-    bool is_open() const { return fd >= 0; }
+    bool is_open() const { return fd >= 0 || snapshot; }
     QString error_string() const { return error; }
-    int descriptor() const { return fd; }
+    // Whether the file lies on a pseudo file system and is served from memory, and whether
+    // it held more than pseudo_limit bytes, of which only the first are served.
+    bool is_snapshot() const { return snapshot != nullptr; }
+    bool cut_short() const { return cut; }
+    // The file's device and inode, which tell whether a name still reaches it.
+    quint64 device() const { return dev; }
+    quint64 inode() const { return ino; }
 
     // A second read-only open of the same file with a position of its own, for a reader on
     // another thread; null when the file can no longer be reached.
@@ -46,9 +57,14 @@ public:
 
 private:
     bool take(int descriptor);
+    bool read_whole(int descriptor);
 
     int fd = -1;
     bool block_device = false;
+    quint64 dev = 0;
+    quint64 ino = 0;
+    std::shared_ptr<const QByteArray> snapshot;
+    bool cut = false;
     QString error;
 };
 

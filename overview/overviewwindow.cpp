@@ -4,6 +4,7 @@
 #include "hexwidget.h"
 #include "overviewjob.h"
 #include "pagejump.h"
+#include "pathcheck.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -187,8 +188,12 @@ void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
     job->deleteLater();
     job = nullptr;
     ui->progress_bar->hide();
+    // The figures are of the file the view has, which the path may no longer name.
+    const QString note = hex_widget->file
+                             ? PathCheck::note(hex_widget->source, hex_widget->file->fileName())
+                             : QString();
     if (file_counts.total() == 0) {
-        ui->figures_label->setText(tr("Whole file: empty."));
+        ui->figures_label->setText(tr("Whole file: empty.") + (note.isEmpty() ? "" : "\n" + note));
         return;
     }
     const double zero = file_counts.zero_share(), text = file_counts.text_share();
@@ -201,7 +206,8 @@ void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
             .arg(size_text(ui->plot->layout().block_size))
             .arg(sampled_blocks)
             .arg(count)
-            .arg(bytes_read));
+            .arg(bytes_read) +
+        (note.isEmpty() ? QString() : "\n" + note));
 }
 
 void OverviewWindow::show_block(int index)

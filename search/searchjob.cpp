@@ -2,19 +2,15 @@
 
 #include "bytesource.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
-SearchJob::SearchJob(QObject *parent) : QObject(parent)
-{
-    connect(&watcher, &QFutureWatcher<SearchWorker::Result>::finished, this, &SearchJob::end);
-}
+SearchJob::SearchJob(QObject *parent) : QObject(parent) {}
 
 SearchJob::~SearchJob()
 {
-    if (worker) {
+    if (worker)
         worker->cancel();
-        watcher.waitForFinished();
-    }
 }
 
 bool SearchJob::start(std::unique_ptr<ByteSource> source, const SearchPattern &pattern,
@@ -22,9 +18,13 @@ bool SearchJob::start(std::unique_ptr<ByteSource> source, const SearchPattern &p
 {
     if (worker || !source)
         return false;
-    worker = std::make_unique<SearchWorker>(std::move(source), pattern, from, direction);
+    worker = std::make_shared<SearchWorker>(std::move(source), pattern, from, direction);
     clock.start();
-    watcher.setFuture(QtConcurrent::run(worker.get(), &SearchWorker::run));
+    // The task shares the worker, so that it may end after this job is gone.
+    const std::shared_ptr<SearchWorker> shared = worker;
+    watcher = new QFutureWatcher<SearchWorker::Result>(this);
+    connect(watcher, &QFutureWatcher<SearchWorker::Result>::finished, this, &SearchJob::end);
+    watcher->setFuture(QtConcurrent::run([shared] { return shared->run(); }));
     return true;
 }
 
@@ -33,19 +33,27 @@ void SearchJob::cancel()
     if (!worker)
         return;
     worker->cancel();
-    watcher.waitForFinished();
-    end();
+    let_go();
+    SearchWorker::Result result;
+    result.outcome = SearchWorker::Outcome::cancelled;
+    emit finished(result);
 }
 
-// Runs once per search: at once when cancelled, else when the watcher reports the end. A
-// report of a search cancelled before may still arrive while the next one runs.
 void SearchJob::end()
 {
-    if (!worker || !watcher.future().isFinished())
-        return;
-    const SearchWorker::Result result = watcher.result();
-    worker.reset();
+    const SearchWorker::Result result = watcher->result();
+    let_go();
     emit finished(result);
+}
+
+// The watcher of a search still finishing is disconnected and left to go with the event
+// loop; neither it nor the future waits for the task.
+void SearchJob::let_go()
+{
+    watcher->disconnect(this);
+    watcher->deleteLater();
+    watcher = nullptr;
+    worker.reset();
 }
 
 qint64 SearchJob::done() const

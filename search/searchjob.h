@@ -4,11 +4,14 @@
 #include "searchworker.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QObject>
+#include <memory>
 
-// Runs one SearchWorker at a time on the thread pool. The worker never outlives the job:
-// cancelling, and destroying the job, stop it and wait for its thread to let go.
+template <typename T>
+class QFutureWatcher;
+
+// Runs one SearchWorker at a time on the thread pool. Cancelling never waits: the worker is
+// told to stop and left to end on its own, owning all it reads, and its result is dropped.
 class SearchJob : public QObject
 {
     Q_OBJECT
@@ -21,7 +24,7 @@ public:
     bool start(std::unique_ptr<ByteSource> source, const SearchPattern &pattern,
                SearchWorker::Offset from, SearchWorker::Direction direction);
     bool running() const { return worker != nullptr; }
-    // Stops a running search and waits for it; finished then reports it cancelled.
+    // Stops a running search at once; finished reports it cancelled before this returns.
     void cancel();
 
     // Of the running search: how far it got, and how long it has run.
@@ -35,9 +38,10 @@ signals:
 
 private:
     void end();
+    void let_go();
 
-    std::unique_ptr<SearchWorker> worker;
-    QFutureWatcher<SearchWorker::Result> watcher;
+    std::shared_ptr<SearchWorker> worker;
+    QFutureWatcher<SearchWorker::Result> *watcher = nullptr;
     QElapsedTimer clock;
 };
 

@@ -13,7 +13,7 @@ class ByteSource;
 
 // One search of one file, run on a thread of its own: it reads only through its own
 // ByteSource, in blocks of a mebibyte that overlap by the pattern's length minus one, and
-// stops between blocks once cancelled.
+// stops within about 64 KiB of searching once cancelled.
 class SearchWorker
 {
 public:
@@ -29,6 +29,8 @@ public:
     };
 
     static constexpr qint64 block_size = qint64(1) << 20;
+    // How many places are searched between two looks for a stop.
+    static constexpr qint64 window_places = qint64(64) << 10;
 
     // The file is searched at the size it has now. A forward search finds hits starting at from or
     // after it, then wraps to the start; a backward one finds hits starting at from or before it,
@@ -59,22 +61,26 @@ private:
     Offset scan_data_forward(Offset begin, Offset end);
     Offset scan_data_backward(Offset begin, Offset end);
     Offset scan_zeros_forward(Offset begin, Offset end);
-    Extent previous_extent(Offset floor, Offset limit);
+    std::vector<Extent> stored_extents(Offset bottom, Offset top, std::vector<Offset> *starts);
     Offset next_long_hole(Offset offset);
     // Reads the bytes of hits starting in [begin, end) into the buffer.
     bool read_block(Offset begin, Offset end);
-    Offset first_hit(qint64 places_in_block) const;
-    Offset last_hit(qint64 places_in_block) const;
+    Offset first_hit(qint64 places_in_block);
+    Offset last_hit(qint64 places_in_block);
+    Offset last_in_window(const char *data, qint64 places);
+    static void reverse_copy(const char *from, qint64 count, char *to);
     bool stopped();
 
     std::unique_ptr<ByteSource> source;
     SearchPattern pattern;
     QByteArray needle;
+    QByteArray reversed_needle;
     qint64 length = 0;
     Offset from;
     Direction direction;
     const Offset size;
     std::vector<char> buffer;
+    std::vector<char> reversed;
     Outcome failure = Outcome::not_found;
     std::atomic_bool stop{false};
     std::atomic<qint64> decided{0};

@@ -36,6 +36,7 @@ private slots:
     void marker_in_a_big_random_file();
     void cancel_data();
     void cancel();
+    void changed_file_message_stands_alone();
     void message_line_takes_room_only_for_a_message();
 
 private:
@@ -251,25 +252,40 @@ void TestFind::marker_in_a_big_random_file()
 void TestFind::cancel_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Esc") << "Esc";
-    QTest::newRow("Cancel") << "Cancel";
-    QTest::newRow("File > New") << "File > New";
-    QTest::newRow("another file") << "another file";
-    QTest::newRow("window closed") << "window closed";
+    QTest::addColumn<bool>("backward");
+    // The dialog's message after the stop: none once the file or the window went.
+    QTest::addColumn<QString>("message");
+
+    const QString cancelled = "Search cancelled.";
+    for (bool backward : {false, true}) {
+        const char *direction = backward ? "backward, 3,000 A in 4 MiB of A" : "forward, 1 GiB";
+        QTest::addRow("Esc, %s", direction) << "Esc" << backward << cancelled;
+        QTest::addRow("Cancel, %s", direction) << "Cancel" << backward << cancelled;
+        QTest::addRow("File > New, %s", direction) << "File > New" << backward << QString();
+        QTest::addRow("another file, %s", direction) << "another file" << backward << QString();
+        QTest::addRow("window closed, %s", direction) << "window closed" << backward << QString();
+    }
 }
 
-// A search far longer than the test, stopped at once: it selects nothing, and no thread of
-// the pool is left working.
+// A search stopped at once, even one whose worker would find a hit in a moment: it selects
+// nothing, tells of no wrap, and its late result is dropped.
 void TestFind::cancel()
 {
     QFETCH(QString, how);
-    // Large enough that a search outlasts any delay of a loaded machine between its start
-    // and the cancel.
+    QFETCH(bool, backward);
+    QFETCH(QString, message);
+    // Forward: large enough that a search outlasts any delay of a loaded machine between its
+    // start and the cancel. Backward: a hit at every place, once costly to find.
     static const QString big = write_repeated("big", QByteArray(64 * mib, '.'), 16);
-    FindWindow w(big);
+    static const QString runs = write("runs", QByteArray(4 * mib, 'A'));
+    FindWindow w(backward ? runs : big);
     QSignalSpy finished(w.job(), &SearchJob::finished);
-    w.type("NEEDLE");
-    QTest::keyClick(w.edit(), Qt::Key_Return);
+    w.type(backward ? QString(3000, 'A') : QString("NEEDLE"));
+    if (backward)
+        QTest::mouseClick(w.dialog()->findChild<QPushButton *>("previous_button"),
+                          Qt::LeftButton);
+    else
+        QTest::keyClick(w.edit(), Qt::Key_Return);
     QVERIFY(w.job()->running());
     if (how == "Esc")
         QTest::keyClick(w.dialog(), Qt::Key_Escape);
@@ -282,14 +298,44 @@ void TestFind::cancel()
     else
         w.window.close();
     QVERIFY(!w.job()->running());
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished[0][0].value<SearchWorker::Result>().outcome,
-             SearchWorker::Outcome::cancelled);
+    QCOMPARE(finished.count(), message.isEmpty() ? 0 : 1);
+    if (!finished.isEmpty())
+        QCOMPARE(finished[0][0].value<SearchWorker::Result>().outcome,
+                 SearchWorker::Outcome::cancelled);
+    // The test may wait for the worker; the window never does.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(20);
+    QCOMPARE(finished.count(), message.isEmpty() ? 0 : 1);
     QCOMPARE(w.selected(), -1);
-    QCOMPARE(w.dialog()->message(), QString("Search cancelled."));
+    QCOMPARE(w.dialog()->message(), message);
+    QVERIFY(w.window.statusBar()->currentMessage().isEmpty());
     // Esc and Cancel stop the search, not the dialog.
     QVERIFY(w.dialog()->isVisible() || how == "window closed");
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+}
+
+// The worker found the pattern, then the file changed before the hit was shown: the wrap
+// the search made is not told, and nothing is selected.
+void TestFind::changed_file_message_stands_alone()
+{
+    QByteArray content(mib, '.');
+    content.replace(int(mib / 2), needle.size(), needle);
+    const QString path = write("changing", content);
+    FindWindow w(path);
+    QSignalSpy finished(w.job(), &SearchJob::finished);
+    w.type("NEEDLE");
+    // Backward from the first page wraps to the end to find it.
+    QTest::mouseClick(w.dialog()->findChild<QPushButton *>("previous_button"), Qt::LeftButton);
+    QThreadPool::globalInstance()->waitForDone();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(mib / 2));
+    QCOMPARE(file.write("needle"), 6);
+    file.close();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished[0][0].value<SearchWorker::Result>().wrapped, true);
+    QCOMPARE(w.dialog()->message(),
+             QString("The file changed while it was searched: search again."));
+    QCOMPARE(w.selected(), -1);
 }
 
 void TestFind::message_line_takes_room_only_for_a_message()

@@ -897,9 +897,19 @@ void TestKestrixWindow::command_line_runs_data()
     QTest::newRow("folder as description")
         << "exec \"$0\" --struct . data" << 2 << QByteArray()
         << QByteArray("kestrix: cannot read .: file to open is a directory\n");
-    QTest::newRow("endless description")
+    // Refused at once, before an open that could wait or a read that could go on forever.
+    QTest::newRow("character device as description")
         << "exec \"$0\" --struct /dev/zero data" << 2 << QByteArray()
-        << QByteArray("kestrix: cannot read /dev/zero: longer than 16 MiB\n");
+        << QByteArray("kestrix: cannot read /dev/zero: not a regular file\n");
+    QTest::newRow("description too long")
+        << "cd \"$XDG_RUNTIME_DIR\" && truncate -s 17M big && exec \"$0\" --struct big \"$OLDPWD/data\""
+        << 2 << QByteArray() << QByteArray("kestrix: cannot read big: longer than 16 MiB\n");
+    QTest::newRow("terminal as description")
+        << "exec \"$0\" --struct /dev/tty data" << 2 << QByteArray()
+        << QByteArray("kestrix: cannot read /dev/tty: not a regular file\n");
+    QTest::newRow("FIFO as description")
+        << "cd \"$XDG_RUNTIME_DIR\" && mkfifo fifo && exec \"$0\" --struct fifo \"$OLDPWD/data\""
+        << 2 << QByteArray() << QByteArray("kestrix: cannot read fifo: not a regular file\n");
     QTest::newRow("no file for the description")
         << "exec \"$0\" --struct record.desc" << 2 << QByteArray()
         << QByteArray("kestrix: --struct needs a FILE to apply the description to; see --help\n");

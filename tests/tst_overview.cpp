@@ -350,7 +350,7 @@ void TestOverview::closing_or_another_file_cancels()
         return done;
     };
 
-    // Closing waits for the computation's thread; nothing more reaches the picture.
+    // Closing stops the computation; nothing more reaches the picture.
     overview->close();
     QVERIFY(!overview->is_computing());
     const int done = blocks_done();
@@ -381,7 +381,7 @@ void TestOverview::closing_or_another_file_cancels()
     QTRY_VERIFY(!overview->is_computing());
     QCOMPARE(overview->findChild<QLabel *>("figures_label")->text(), QString("Whole file: empty."));
 
-    // The main window goes while the overview computes: its destructor waits for the thread.
+    // The main window goes while the overview computes: the scan ends on its own.
     window.open_file(large);
     overview->show_overview();
     QVERIFY(overview->is_computing());

@@ -4,11 +4,15 @@
 #include "searchworker.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 // The search engine on small fixtures and on sparse files whose size costs no disk space.
@@ -22,9 +26,13 @@ private slots:
     void parse();
     void find_data();
     void find();
+    void against_reference_data();
+    void against_reference();
     void sparse_data();
     void sparse();
     void zeros_found_at_a_hole_unread();
+    void largest_file_data();
+    void largest_file();
     void file_that_shrinks_ends_the_search();
     void cancel_stops_the_worker();
 
@@ -71,6 +79,42 @@ SearchPattern text_pattern(const QByteArray &bytes)
     SearchPattern pattern;
     pattern.bytes = bytes;
     return pattern;
+}
+
+// Where a search must end, found by trying every place in turn; the first and the last byte
+// are compared before the rest, so that the runs of one byte the table uses cost little.
+SearchWorker::Result reference(const QByteArray &content, const QByteArray &bytes, qint64 from,
+                               bool backward)
+{
+    const qint64 last = content.size() - bytes.size();
+    const auto matches = [&](qint64 at) {
+        return content.at(int(at)) == bytes.front() &&
+               content.at(int(at + bytes.size() - 1)) == bytes.back() &&
+               std::memcmp(content.constData() + at, bytes.constData(), size_t(bytes.size())) == 0;
+    };
+    SearchWorker::Result result;
+    const auto found = [&](qint64 at, bool wrapped) {
+        result.outcome = Outcome::found;
+        result.offset = at;
+        result.wrapped = wrapped;
+        return result;
+    };
+    if (!backward) {
+        for (qint64 at = qMax(from, 0ll); at <= last; ++at)
+            if (matches(at))
+                return found(at, false);
+        for (qint64 at = 0; at < qMin(from, last + 1); ++at)
+            if (matches(at))
+                return found(at, true);
+    } else {
+        for (qint64 at = qMin(from, last); at >= 0; --at)
+            if (matches(at))
+                return found(at, false);
+        for (qint64 at = last; at > qMax(from, -1ll); --at)
+            if (matches(at))
+                return found(at, true);
+    }
+    return result;
 }
 
 bool holes_supported(const QString &path)
@@ -266,6 +310,87 @@ void TestSearch::find()
     QCOMPARE(result.wrapped, wrapped);
 }
 
+void TestSearch::against_reference_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("from");
+
+    // Runs of one byte hold a hit at every place: the last one in a block must cost no more
+    // than the first.
+    const qint64 size = 4 * mib;
+    const QByteArray runs(int(size), 'A');
+    QByteArray broken_run = runs;
+    broken_run[int(2 * mib)] = 'B';
+    for (int length : {1, 1000, 3000}) {
+        const QByteArray pattern(length, 'A');
+        for (qint64 from : {-1ll, 0ll, 1ll, 2 * mib, size - length, size - 1, size}) {
+            QTest::addRow("%d A, from %lld", length, from) << runs << pattern << from;
+            QTest::addRow("%d A, B in the middle, from %lld", length, from)
+                << broken_run << pattern << from;
+        }
+    }
+    // Almost a hit at every place.
+    for (const QByteArray &pattern : {QByteArray(2999, 'A') + 'B', 'B' + QByteArray(2999, 'A')}) {
+        QTest::addRow("%c then 2,999 A", pattern.front()) << runs << pattern << 2 * mib;
+        QTest::addRow("%c then 2,999 A, B in the middle", pattern.front())
+            << broken_run << pattern << 3 * mib;
+    }
+
+    // A pattern across a block boundary, split at its start, middle and end. Forward, blocks
+    // start at from; backward, they end at the last place a hit may start.
+    const qint64 three = 3 * block + 10000;
+    QByteArray marker(3000, 'x');
+    marker.front() = 'M';
+    marker.back() = 'N';
+    for (qint64 split : {1, 1500, 2999}) {
+        for (qint64 boundary : {block, 2 * block, 3 * block}) {
+            QTest::addRow("across block %lld forward, %lld bytes before", boundary / block, split)
+                << filled(three, boundary - split, marker) << marker << 0ll;
+            const qint64 back = three - marker.size() + 1 - boundary;
+            QTest::addRow("across block %lld backward, %lld bytes before", boundary / block,
+                          split)
+                << filled(three, back - split, marker) << marker << three - 1;
+        }
+    }
+
+    QByteArray zeros(int(3 * block), '\0');
+    zeros.replace(int(block), 4, "ABCD");
+    for (int length : {1, 3000})
+        for (qint64 from : {0ll, block, block + 2, 2 * block})
+            QTest::addRow("%d zero bytes, from %lld", length, from)
+                << zeros << QByteArray(length, '\0') << from;
+
+    for (const QByteArray &content : {QByteArray("A"), QByteArray("AB"), QByteArray("AA")})
+        for (const QByteArray &pattern : {QByteArray("A"), QByteArray("B"), QByteArray("AB")})
+            for (qint64 from = -1; from <= 2; ++from)
+                QTest::addRow("file %s, pattern %s, from %lld", content.constData(),
+                              pattern.constData(), from)
+                    << content << pattern << from;
+}
+
+// Both directions from each place, as the reference finds them.
+void TestSearch::against_reference()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, from);
+
+    const QString path = write_file(content);
+    for (bool backward : {false, true}) {
+        const SearchWorker::Result expected = reference(content, bytes, from, backward);
+        const SearchWorker::Result result = search(
+            path, text_pattern(bytes), from, backward ? Direction::backward : Direction::forward);
+        const QByteArray which = backward ? "backward" : "forward";
+        QVERIFY2(result.outcome == expected.outcome, which);
+        QVERIFY2(result.offset == expected.offset,
+                 which + ": " + QByteArray::number(result.offset) + " instead of " +
+                     QByteArray::number(expected.offset));
+        QVERIFY2(result.wrapped == expected.wrapped, which);
+    }
+    QFile::remove(path);
+}
+
 void TestSearch::sparse_data()
 {
     QTest::addColumn<qint64>("size");
@@ -338,6 +463,51 @@ void TestSearch::zeros_found_at_a_hole_unread()
     QCOMPARE(result.outcome, Outcome::found);
     QCOMPARE(result.offset, 4096);
     QVERIFY2(bytes_read < 2 * 4096, qPrintable(QString::number(bytes_read)));
+}
+
+void TestSearch::largest_file_data()
+{
+    QTest::addColumn<qint64>("written_at");
+    QTest::addColumn<bool>("backward");
+    const qint64 size = std::numeric_limits<qint64>::max();
+    QTest::newRow("at the start") << 100ll << false;
+    QTest::newRow("at the start, backward") << 100ll << true;
+    // tmpfs reports no data in this page.
+    QTest::newRow("in the last page") << size - 20 << false;
+    QTest::newRow("in the last page, backward") << size - 20 << true;
+    QTest::newRow("just before the last page, backward") << size - 4100 << true;
+}
+
+// A file of 2^63 - 1 bytes, searched both ways through holes of any length: a few reads.
+void TestSearch::largest_file()
+{
+    QFETCH(qint64, written_at);
+    QFETCH(bool, backward);
+    const qint64 size = std::numeric_limits<qint64>::max();
+    const QByteArray marker = "NEEDLE-7f3a";
+    QString path;
+    for (const QString &folder : {QString("/dev/shm"), QDir::tempPath()}) {
+        QTemporaryFile file(folder + "/kestrix-largest-XXXXXX");
+        file.setAutoRemove(false);
+        if (file.open() && file.resize(size) && file.seek(written_at) &&
+            file.write(marker) == marker.size() && file.flush()) {
+            path = file.fileName();
+            break;
+        }
+        file.remove();
+    }
+    if (path.isEmpty())
+        QSKIP("No file system here holds a file of 2^63 - 1 bytes");
+    const auto remove = qScopeGuard([&] { QFile::remove(path); });
+    if (!holes_supported(path))
+        QSKIP("This file system reports no holes.");
+    qint64 bytes_read = 0;
+    const SearchWorker::Result result =
+        search(path, text_pattern(marker), backward ? size - 1 : 0,
+               backward ? Direction::backward : Direction::forward, &bytes_read);
+    QCOMPARE(result.outcome, Outcome::found);
+    QCOMPARE(result.offset, written_at);
+    QVERIFY2(bytes_read <= 4 * block, qPrintable(QString::number(bytes_read)));
 }
 
 void TestSearch::file_that_shrinks_ends_the_search()

@@ -1,0 +1,55 @@
+#include "reloader.h"
+
+#include "hexwidget.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QStatusBar>
+
+Reloader::Reloader(QMainWindow *window, HexWidget *hex_widget)
+    : QObject(window), window(window), hex_widget(hex_widget)
+{
+    auto *action = new QAction(tr("Reload"), window);
+    action->setObjectName("action_Reload");
+    action->setShortcut(QKeySequence(Qt::Key_F5));
+    window->addAction(action);
+    connect(action, &QAction::triggered, this, &Reloader::reload);
+    connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(opened()));
+    connect(hex_widget, SIGNAL(updating()), this, SLOT(check()));
+}
+
+void Reloader::reload()
+{
+    if (!hex_widget->file)
+        return;
+    const QString path = hex_widget->file->fileName();
+    // Opening creates a file that does not exist: the old bytes stay on screen instead.
+    if (PathCheck::check(hex_widget->source, path) == PathCheck::State::removed) {
+        window->statusBar()->showMessage(PathCheck::message(PathCheck::State::removed));
+        return;
+    }
+    const qint64 first = hex_widget->view_start;
+    if (hex_widget->load_file(path))
+        hex_widget->scroll_to(first);
+}
+
+void Reloader::opened()
+{
+    told = PathCheck::State::same;
+    if (hex_widget->source.cut_short())
+        window->statusBar()->showMessage(
+            tr("This file holds more than 16 MiB: only its first 16 MiB are shown."));
+}
+
+void Reloader::check()
+{
+    if (!hex_widget->file)
+        return;
+    const PathCheck::State state = PathCheck::check(hex_widget->source, hex_widget->file->fileName());
+    if (state == told)
+        return;
+    told = state;
+    if (state != PathCheck::State::same)
+        window->statusBar()->showMessage(PathCheck::message(state));
+}
