@@ -100,6 +100,9 @@ void StructEditor::apply_struct()
         shown_start = start;
         visualizer->show();
         highlight_struct(start, size);
+        last_text = text;
+        last_start = start;
+        emit description_applied(text, start);
     } catch (const RDParser::ParserException &exception) {
         show_error(tr("Parse Error"), exception.message);
     } catch (const std::bad_alloc &) {
