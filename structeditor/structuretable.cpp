@@ -418,7 +418,7 @@ void StructureTable::show_error(const QString &text)
 
 void StructureTable::copy()
 {
-    const bool records = ui->records_view->hasFocus() && ui->records_panel->isVisible();
+    const bool records = focusWidget() == ui->records_view && ui->records_panel->isVisible();
     QApplication::clipboard()->setText(records ? copied_records() : copied_fields());
 }
 
