@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -420,6 +421,20 @@ void TestStructureTable::last_record_of_a_tebibyte()
     emit record->editingFinished();
     QCOMPARE(table()->shown_record(), 0ULL);
     QCOMPARE(records_view()->currentIndex().row(), 0);
+
+    // Scrolling to the end of the listed window moves the window on, with the same record
+    // at the top.
+    QScrollBar *bar = records_view()->verticalScrollBar();
+    const int end = bar->maximum();
+    QVERIFY(end > 0);
+    bar->setValue(end);
+    QVERIFY(bar->value() < end);
+    QCOMPARE(records_view()->indexAt(QPoint(1, 1)).data().toString(), QString::number(end));
+    const int listed_first = end - bar->value();
+    bar->setValue(0);
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(records_view()->indexAt(QPoint(1, 1)).data().toString(),
+             QString::number(listed_first));
 }
 
 void TestStructureTable::click_selects_exactly_the_bytes()
