@@ -18,11 +18,13 @@
 #include "parser.h"
 #include "searchjob.h"
 #include "struct.h"
+#include "structuretable.h"
 #include "syntaxhighlighter.h"
 #include "txtdisplaywidget.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QThread>
@@ -872,6 +875,54 @@ void overview_reads_at_the_floor()
            1.0);
 }
 
+// The Structure Table over 10 records and over 2^36 (a sparse TiB read as 16-byte records):
+// decoding the structure anew, going to the last record, then four rows back (as many as
+// the ten records let the view scroll), each painted.
+void structure_table_does_not_depend_on_records(const QString &tera_path, const QTemporaryDir &dir)
+{
+    heading("11. Structure Table: 2^36 records as fast as 10 (decode, go to the last, scroll, "
+            "paint)");
+    QElapsedTimer settle;
+    settle.start();
+    std::shared_ptr<KestrixWindow> bare = make_window();
+    const double settle_ms = settle.nsecsElapsed() / 1e6;
+    std::printf("  window settled in %.3f ms with %s of the table built\n", settle_ms,
+                bare->findChild<StructureTable *>() ? "SOME" : "nothing");
+    missed += bare->findChild<StructureTable *>() != nullptr;
+    bare.reset();
+
+    const QString pair = "struct { uint(8) low; uint(8) high; } pair;";
+    const QString ten_path = dir.filePath("ten_records");
+    QFile ten(ten_path);
+    ten.open(QIODevice::WriteOnly);
+    ten.write(random_bytes(160));
+    ten.close();
+    QVector<std::shared_ptr<KestrixWindow>> windows;
+    QVector<Task> tasks;
+    for (const QString &path : {ten_path, tera_path}) {
+        std::shared_ptr<KestrixWindow> window = make_window();
+        window->open_file(path);
+        window->apply_description(pair, 0);
+        auto *table = window->findChild<StructureTable *>();
+        table->resize(700, 300);
+        table->findChild<QCheckBox *>("to_the_end")->setChecked(true);
+        QApplication::processEvents();
+        QScrollBar *bar = table->findChild<QTableView *>("records_view")->verticalScrollBar();
+        tasks.append([table, bar, pair] {
+            table->set_structure(pair, 0);
+            table->go_to_record(table->record_count() - 1);
+            QApplication::sendPostedEvents(table, QEvent::UpdateRequest);
+            for (int step = 0; step < 4; ++step) {
+                bar->setValue(bar->value() - 1);
+                QApplication::sendPostedEvents(table, QEvent::UpdateRequest);
+            }
+        });
+        windows.append(window);
+    }
+    const QVector<double> times = median_times(tasks, 200);
+    report("decode, last record, 4 rows back", "10", times[0], "2^36", times[1], "ms", 1.2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -909,6 +960,7 @@ int main(int argc, char *argv[])
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
     search_at_the_speed_of_memory();
     overview_reads_at_the_floor();
+    structure_table_does_not_depend_on_records(tera_path, dir);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

@@ -24,12 +24,6 @@ void RecordsModel::set_records(std::shared_ptr<const RecordLayout> new_layout, q
 {
     beginResetModel();
     layout = std::move(new_layout);
-    leaves.clear();
-    const QVector<LayoutField> &fields = layout->fields();
-    for (int i = 0; i < fields.size(); ++i) {
-        if (!fields.at(i).is_struct)
-            leaves << i;
-    }
     start = new_start;
     record_count = count;
     first = 0;
@@ -54,9 +48,9 @@ void RecordsModel::move_window(quint64 new_first)
 
 const LayoutField *RecordsModel::field_of(int column) const
 {
-    if (!layout || column < 2 || column - 2 >= leaves.size())
+    if (!layout || column < 2 || column - 2 >= layout->leaves().size())
         return nullptr;
-    return &layout->fields().at(leaves.at(column - 2));
+    return &layout->fields().at(layout->leaves().at(column - 2));
 }
 
 QString RecordsModel::text(quint64 record, int column) const
@@ -82,7 +76,7 @@ int RecordsModel::rowCount(const QModelIndex &parent) const
 
 int RecordsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !layout ? 0 : 2 + leaves.size();
+    return parent.isValid() || !layout ? 0 : 2 + layout->leaves().size();
 }
 
 QVariant RecordsModel::data(const QModelIndex &index, int role) const

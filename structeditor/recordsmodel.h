@@ -5,7 +5,6 @@
 #include "valuetext.h"
 
 #include <QAbstractTableModel>
-#include <QVector>
 #include <memory>
 
 class ByteSource;
@@ -22,7 +21,7 @@ class RecordsModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr quint64 window_rows = 10000;
+    static constexpr quint64 window_rows = 1000;
 
     // source must outlive the model.
     RecordsModel(const ByteSource *source, QObject *parent);
@@ -49,8 +48,6 @@ public:
 private:
     const ByteSource *source;
     std::shared_ptr<const RecordLayout> layout;
-    // Indexes in layout->fields() of the fields that are not structures.
-    QVector<int> leaves;
     quint64 start = 0;
     quint64 record_count = 0;
     quint64 first = 0;
