@@ -3,6 +3,7 @@
 
 #include "hexwidget.h"
 #include "pagejump.h"
+#include "recordexport.h"
 #include "parser.h"
 #include "parserexception.h"
 #include "recordsmodel.h"
@@ -12,12 +13,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -457,4 +461,62 @@ QString StructureTable::copied_records() const
 
 void StructureTable::export_records()
 {
+    QString filter;
+    const QString csv = tr("CSV (*.csv)");
+    const QString json = tr("JSON (*.json)");
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export Records"), QString(),
+                                                      csv + ";;" + json, &filter);
+    if (path.isEmpty())
+        return;
+    const bool is_json = filter == json || path.endsWith(".json", Qt::CaseInsensitive);
+    export_to(path, is_json ? RecordWriter::Format::Json : RecordWriter::Format::Csv);
+}
+
+void StructureTable::export_to(const QString &path, RecordWriter::Format format)
+{
+    if (!layout || record_export)
+        return;
+    RecordExport::Request request;
+    request.description = description;
+    request.start = start;
+    request.count = model->count();
+    request.endian = endian();
+    request.format = format;
+    request.path = path;
+    export_path = path;
+    record_export = new RecordExport(hex_widget->source.reopen(), request, this);
+    connect(record_export, &RecordExport::finished, this, &StructureTable::export_finished);
+    progress = new QProgressDialog(tr("Exporting %1 records to %2…").arg(request.count).arg(path),
+                                   tr("Cancel"), 0, 1000, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    connect(progress, &QProgressDialog::canceled, this, &StructureTable::stop_export);
+    auto *timer = new QTimer(progress);
+    connect(timer, &QTimer::timeout, this, &StructureTable::show_progress);
+    timer->start(100);
+}
+
+void StructureTable::show_progress()
+{
+    if (record_export && record_export->total() > 0)
+        progress->setValue(int(record_export->done() * 1000 / record_export->total()));
+}
+
+// Returns at once: the job stops on its own and leaves no file.
+void StructureTable::stop_export()
+{
+    record_export->disconnect(this);
+    record_export->cancel();
+    // Later: this may run inside the export's own signal.
+    record_export->deleteLater();
+    record_export = nullptr;
+    progress->deleteLater();
+    progress = nullptr;
+}
+
+void StructureTable::export_finished(const QString &reason)
+{
+    stop_export();
+    if (!reason.isEmpty())
+        show_error(tr("Cannot export to %1: %2.").arg(export_path, reason));
 }

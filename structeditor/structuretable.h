@@ -2,6 +2,7 @@
 #define STRUCTURETABLE_H
 
 #include "recordlayout.h"
+#include "recordwriter.h"
 #include "valuetext.h"
 
 #include <QWidget>
@@ -10,6 +11,8 @@
 class HexWidget;
 class QMessageBox;
 class QModelIndex;
+class QProgressDialog;
+class QTimer;
 class QTreeWidgetItem;
 class RecordExport;
 class RecordsModel;
@@ -45,6 +48,8 @@ public slots:
     void set_structure(const QString &text, qint64 start);
     // Shows record in the tree and in the table, and selects its bytes.
     void go_to_record(quint64 record);
+    // Writes the records listed to path, off this thread, with progress and Cancel.
+    void export_to(const QString &path, RecordWriter::Format format);
 
 private slots:
     void file_opened();
@@ -58,6 +63,9 @@ private slots:
     void record_menu(const QPoint &pos);
     void copy();
     void export_records();
+    void show_progress();
+    void stop_export();
+    void export_finished(const QString &reason);
 
 private:
     void load_settings();
@@ -82,7 +90,10 @@ private:
     StructEditor *editor = nullptr;
     RecordsModel *model;
     QMessageBox *message_box = nullptr;
+    // The running export; null when none runs.
     RecordExport *record_export = nullptr;
+    QProgressDialog *progress = nullptr;
+    QString export_path;
     // The text applied and its layout, which keeps the tree it points into; null before
     // the first.
     QString description;

@@ -12,7 +12,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -58,6 +62,9 @@ private slots:
     void click_selects_exactly_the_bytes();
     void go_to_offset_past_the_end_is_refused();
     void copy_rows_and_fields();
+    void export_csv_and_json();
+    void export_cancelled_leaves_no_file();
+    void export_failure_says_why();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -509,6 +516,74 @@ void TestStructureTable::copy_rows_and_fields()
     QCOMPARE(QApplication::clipboard()->text(),
              "Name\tType\tOffset\tSize\tValue\tBytes\nhigh\tuint(8)\t0x8\t8\t" + text_at(8) +
                  "\t00 00 00 00 00 00 00 00\n");
+}
+
+// The records listed, in the byte order chosen, as CSV and as the array of kestrix-dump's
+// JSON documents.
+void TestStructureTable::export_csv_and_json()
+{
+    apply(pair, 0);
+    set_records("3");
+    choose_format(1, 1);
+    const QString csv_path = dir.filePath("pairs.csv");
+    table()->export_to(csv_path, RecordWriter::Format::Csv);
+    QTRY_VERIFY(!table()->findChild<QProgressDialog *>());
+    QFile csv(csv_path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QByteArray expected = "#,offset,low,high\r\n";
+    for (int record = 0; record < 3; ++record) {
+        quint64 low = 0, high = 0;
+        for (int i = 0; i < 8; ++i) {
+            low = low << 8 | quint8(elf_bytes.at(16 * record + i));
+            high = high << 8 | quint8(elf_bytes.at(16 * record + 8 + i));
+        }
+        expected += QByteArray::number(record) + ',' + QByteArray::number(16 * record) + ',' +
+                    QByteArray::number(low) + ',' + QByteArray::number(high) + "\r\n";
+    }
+    QCOMPARE(csv.readAll(), expected);
+
+    const QString json_path = dir.filePath("pairs.json");
+    table()->export_to(json_path, RecordWriter::Format::Json);
+    QTRY_VERIFY(!table()->findChild<QProgressDialog *>());
+    QFile json(json_path);
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(json.readAll()).array();
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(2).toObject().value("offset").toInt(), 32);
+    QCOMPARE(records.at(2).toObject().value("size").toInt(), 16);
+    choose_format(0, 0);
+}
+
+// Cancel returns at once, and the file never appears, not even as a part.
+void TestStructureTable::export_cancelled_leaves_no_file()
+{
+    const QString path = dir.filePath("tebibyte");
+    QVERIFY(QFile::exists(path));
+    window->window.open_file(path);
+    apply(pair, 0);
+    table()->findChild<QCheckBox *>("to_the_end")->setChecked(true);
+    QTemporaryDir out;
+    const QString csv_path = out.filePath("all.csv");
+    table()->export_to(csv_path, RecordWriter::Format::Csv);
+    auto *progress = table()->findChild<QProgressDialog *>();
+    QVERIFY(progress);
+    QTest::qWait(200);
+    progress->findChild<QPushButton *>()->click();
+    QTRY_VERIFY(!table()->findChild<QProgressDialog *>());
+    QTRY_VERIFY(QDir(out.path()).isEmpty());
+    QVERIFY(!QFile::exists(csv_path));
+    QVERIFY(shown_boxes().isEmpty());
+}
+
+void TestStructureTable::export_failure_says_why()
+{
+    apply(pair, 0);
+    const QString path = dir.filePath("no/such/folder/pairs.csv");
+    table()->export_to(path, RecordWriter::Format::Csv);
+    QTRY_COMPARE(shown_boxes().size(), 1);
+    QVERIFY(shown_boxes().first()->text().startsWith("Cannot export to " + path + ": "));
+    shown_boxes().first()->close();
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(TestStructureTable)
