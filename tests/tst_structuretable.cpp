@@ -1,3 +1,4 @@
+#include "dumprun.h"
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
@@ -62,7 +63,8 @@ private slots:
     void click_selects_exactly_the_bytes();
     void go_to_offset_past_the_end_is_refused();
     void copy_rows_and_fields();
-    void export_csv_and_json();
+    void export_equals_dump_data();
+    void export_equals_dump();
     void export_cancelled_leaves_no_file();
     void export_failure_says_why();
 
@@ -518,39 +520,47 @@ void TestStructureTable::copy_rows_and_fields()
                  "\t00 00 00 00 00 00 00 00\n");
 }
 
-// The records listed, in the byte order chosen, as CSV and as the array of kestrix-dump's
-// JSON documents.
-void TestStructureTable::export_csv_and_json()
+void TestStructureTable::export_equals_dump_data()
 {
-    apply(pair, 0);
-    set_records("3");
-    choose_format(1, 1);
-    const QString csv_path = dir.filePath("pairs.csv");
-    table()->export_to(csv_path, RecordWriter::Format::Csv);
-    QTRY_VERIFY(!table()->findChild<QProgressDialog *>());
-    QFile csv(csv_path);
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    QByteArray expected = "#,offset,low,high\r\n";
-    for (int record = 0; record < 3; ++record) {
-        quint64 low = 0, high = 0;
-        for (int i = 0; i < 8; ++i) {
-            low = low << 8 | quint8(elf_bytes.at(16 * record + i));
-            high = high << 8 | quint8(elf_bytes.at(16 * record + 8 + i));
-        }
-        expected += QByteArray::number(record) + ',' + QByteArray::number(16 * record) + ',' +
-                    QByteArray::number(low) + ',' + QByteArray::number(high) + "\r\n";
-    }
-    QCOMPARE(csv.readAll(), expected);
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<bool>("big_endian");
+    QTest::addColumn<bool>("json");
 
-    const QString json_path = dir.filePath("pairs.json");
-    table()->export_to(json_path, RecordWriter::Format::Json);
+    QTest::newRow("pairs, CSV") << pair << qint64(0) << "16" << false << false;
+    QTest::newRow("pairs from 20, CSV big-endian") << pair << qint64(20) << "5" << true << false;
+    QTest::newRow("program headers, CSV") << program_header << qint64(64) << "3" << false << false;
+    QTest::newRow("program headers, JSON") << program_header << qint64(64) << "3" << false << true;
+    QTest::newRow("ELF header, CSV big-endian") << elf_header << qint64(0) << "1" << true << false;
+    QTest::newRow("ELF header, JSON") << elf_header << qint64(0) << "1" << false << true;
+}
+
+// The file written is byte for byte what kestrix-dump writes for the same records.
+void TestStructureTable::export_equals_dump()
+{
+    QFETCH(QString, description);
+    QFETCH(qint64, start);
+    QFETCH(QString, records);
+    QFETCH(bool, big_endian);
+    QFETCH(bool, json);
+
+    apply(description, start);
+    set_records(records);
+    choose_format(big_endian ? 1 : 0, 1);
+    const QString path = dir.filePath(json ? "export.json" : "export.csv");
+    table()->export_to(path, json ? RecordWriter::Format::Json : RecordWriter::Format::Csv);
     QTRY_VERIFY(!table()->findChild<QProgressDialog *>());
-    QFile json(json_path);
-    QVERIFY(json.open(QIODevice::ReadOnly));
-    const QJsonArray records = QJsonDocument::fromJson(json.readAll()).array();
-    QCOMPARE(records.size(), 3);
-    QCOMPARE(records.at(2).toObject().value("offset").toInt(), 32);
-    QCOMPARE(records.at(2).toObject().value("size").toInt(), 16);
+    QFile exported(path);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+
+    const QString description_path = write("description", description.toUtf8());
+    QStringList arguments{"--offset", QString::number(start), "--records", records};
+    arguments << (json ? QStringList{"--json"}
+                       : QStringList{"--csv", "--byte-order", big_endian ? "be" : "le"});
+    const DumpRun dump = run_dump(arguments << description_path << elf_path);
+    QCOMPARE(dump.status, 0);
+    QCOMPARE(exported.readAll(), dump.out);
     choose_format(0, 0);
 }
 
