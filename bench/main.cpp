@@ -875,12 +875,49 @@ void overview_reads_at_the_floor()
            1.0);
 }
 
+// kestrix-dump --csv --records all over 10^5 and 10^7 records of 16 bytes: the time of one
+// record and the peak memory stay what they are for few records, since records are read a
+// block at a time and each row is written as it is made. The files repeat one block of
+// random records, so the values vary as in real data.
+void dump_csv_records_stream()
+{
+    heading("11. kestrix-dump --csv --records all streams: 10^5 against 10^7 records (whole "
+            "runs, output discarded)");
+    QTemporaryDir dir;
+    const QString description =
+        write_file(dir, "record", "struct {\nuint(4) id;\nint(2) delta;\nuint(2) flags;\n"
+                                  "struct {\nstring[8] tag;\n} name;\n} rec;\n");
+    const QByteArray block = random_bytes(16 * 100000);
+    const QString few = write_file(dir, "few", block);
+    QFile many_file(dir.filePath("many"));
+    many_file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 100; ++i)
+        many_file.write(block);
+    many_file.close();
+    const QString many = many_file.fileName();
+    const QString none = write_file(dir, "none", QByteArray());
+    auto csv = [&](const QString &data) {
+        return dump_run({"--csv", "--records", "all", description, data});
+    };
+
+    // The start of a run, which a file of no records takes, is not a record's.
+    const QVector<double> few_times = median_times({csv(none), csv(few)}, 11);
+    const double start = few_times[0];
+    const double many_time = median_times({csv(many)}, 3)[0];
+    std::printf("  starting a run of kestrix-dump takes %.3f ms\n", start);
+    report("csv time per record, less the start", "10^5", (few_times[1] - start) * 1e6 / 1e5,
+           "10^7", (many_time - start) * 1e6 / 1e7, "ns", 1.3);
+    const QStringList options = {"--csv", "--records", "all", description};
+    report("csv peak memory", "10^5", peak_dumping(options + QStringList{few}), "10^7",
+           peak_dumping(options + QStringList{many}), "KiB", 1.1);
+}
+
 // The Structure Table over 10 records and over 2^36 (a sparse TiB read as 16-byte records):
 // decoding the structure anew, going to the last record, then four rows back (as many as
 // the ten records let the view scroll), each painted.
 void structure_table_does_not_depend_on_records(const QString &tera_path, const QTemporaryDir &dir)
 {
-    heading("11. Structure Table: 2^36 records as fast as 10 (decode, go to the last, scroll, "
+    heading("12. Structure Table: 2^36 records as fast as 10 (decode, go to the last, scroll, "
             "paint)");
     QElapsedTimer settle;
     settle.start();
@@ -960,6 +997,7 @@ int main(int argc, char *argv[])
     go_to_offset_does_not_depend_on_size(small_path, huge_path, tera_path);
     search_at_the_speed_of_memory();
     overview_reads_at_the_floor();
+    dump_csv_records_stream();
     structure_table_does_not_depend_on_records(tera_path, dir);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");

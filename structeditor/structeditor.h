@@ -40,6 +40,7 @@ public slots:
     void close_and_apply();
 
 private:
+    static bool read_start_offset(const QString &text, qint64 *start);
     void load_description(const QString &path);
     void replace_description(const QString &text);
     void highlight_struct(qint64 start, quint64 size);
@@ -52,7 +53,7 @@ private:
     DataVisualizer *visualizer = nullptr;
     QMessageBox *error_box;
     HexWidget *hex_widget;
-    // The start offset of the structure the visualizer shows.
+    // The start offset of the structure the visualizer shows, never negative.
     qint64 shown_start = 0;
     QString last_text;
     qint64 last_start = 0;

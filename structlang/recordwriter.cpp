@@ -10,6 +10,8 @@ RecordWriter::RecordWriter(QIODevice *device, Format format, Struct *root, Endia
 {
     if (format == Format::Csv)
         layout = std::make_unique<RecordLayout>(*root);
+    // Reserved, so that emptying the row keeps its memory for the next one.
+    row.reserve(1024);
 }
 
 RecordWriter::~RecordWriter() = default;
@@ -18,7 +20,8 @@ bool RecordWriter::begin()
 {
     if (format == Format::Json)
         return device->write("[", 1) == 1;
-    row = "#,offset";
+    row.resize(0);
+    row += "#,offset";
     for (int leaf : layout->leaves()) {
         row += ',';
         append_cell(layout->fields().at(leaf).name);
@@ -31,7 +34,10 @@ bool RecordWriter::write_record(quint64 number, quint64 offset, const char *byte
 {
     if (format == Format::Json)
         return write_json(offset, bytes, available);
-    row = QByteArray::number(number) + ',' + QByteArray::number(offset);
+    row.resize(0);
+    row += QByteArray::number(number);
+    row += ',';
+    row += QByteArray::number(offset);
     for (int leaf : layout->leaves()) {
         const LayoutField &field = layout->fields().at(leaf);
         const quint64 held = field.offset < available ? available - field.offset : 0;
@@ -72,8 +78,9 @@ bool RecordWriter::finish()
 void RecordWriter::append_cell(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const bool quoted = utf8.contains(',') || utf8.contains('"') || utf8.contains('\r') ||
-                        utf8.contains('\n');
+    const bool quoted = std::any_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
     if (!quoted) {
         row += utf8;
         return;
