@@ -29,18 +29,6 @@
 
 #include <functional>
 
-// A program header of 56 bytes, as the ELF format lays it out.
-static const QString program_header = "struct {\n"
-                                      "    uint(4) p_type;\n"
-                                      "    uint(4) p_flags;\n"
-                                      "    uint(8) p_offset;\n"
-                                      "    uint(8) p_vaddr;\n"
-                                      "    uint(8) p_paddr;\n"
-                                      "    uint(8) p_filesz;\n"
-                                      "    uint(8) p_memsz;\n"
-                                      "    uint(8) p_align;\n"
-                                      "} program_header;\n";
-
 static const QString pair = "struct {\n    uint(8) low;\n    uint(8) high;\n} pair;\n";
 
 class TestStructureTable : public QObject
@@ -84,6 +72,7 @@ private:
     QString elf_path;
     QByteArray elf_bytes;
     QString elf_header;
+    QString program_header;
     Window *window = nullptr;
 };
 
@@ -92,9 +81,12 @@ private:
 void TestStructureTable::initTestCase()
 {
     isolate_settings();
-    QFile description(KESTRIX_EXAMPLES "/elf64-header.desc");
-    QVERIFY(description.open(QIODevice::ReadOnly));
-    elf_header = QString::fromUtf8(description.readAll());
+    for (const auto &[name, text] : {std::make_pair("elf64-header.desc", &elf_header),
+                                     std::make_pair("elf64-program-header.desc", &program_header)}) {
+        QFile description(QString(KESTRIX_EXAMPLES "/") + name);
+        QVERIFY(description.open(QIODevice::ReadOnly));
+        *text = QString::fromUtf8(description.readAll());
+    }
 
     QByteArray bytes("\x7f" "ELF\x02\x01\x01", 7);
     bytes.append(9, '\0');
