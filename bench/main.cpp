@@ -33,8 +33,8 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QThread>

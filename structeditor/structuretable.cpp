@@ -3,9 +3,9 @@
 
 #include "hexwidget.h"
 #include "pagejump.h"
-#include "recordexport.h"
 #include "parser.h"
 #include "parserexception.h"
+#include "recordexport.h"
 #include "recordsmodel.h"
 #include "struct.h"
 #include "structeditor.h"
@@ -227,11 +227,10 @@ void StructureTable::show_window_label()
 {
     const quint64 first = model->window_first();
     const quint64 rows = quint64(model->rowCount());
-    ui->window_label->setText(
-        tr("Records %1 to %2 of %3 listed here; the Record box goes to any.")
-            .arg(first)
-            .arg(first + rows - 1)
-            .arg(model->count()));
+    ui->window_label->setText(tr("Records %1 to %2 of %3 listed here; the Record box goes to any.")
+                                  .arg(first)
+                                  .arg(first + rows - 1)
+                                  .arg(model->count()));
 }
 
 // Fills the tree with the fields of one record, each under the structure it belongs to.
@@ -315,8 +314,8 @@ void StructureTable::go_to_record(quint64 record)
         show_window_label();
     }
     const QModelIndex index = model->index(int(record - model->window_first()), 0);
-    ui->records_view->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->records_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
     ui->records_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
     moving_window = false;
     show_record(record);
@@ -414,8 +413,8 @@ void StructureTable::apply_at(quint64 offset)
 void StructureTable::show_error(const QString &text)
 {
     if (!message_box)
-        message_box = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(),
-                                      QMessageBox::Ok, this);
+        message_box =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
     message_box->setText(text);
     message_box->show();
 }
@@ -430,8 +429,7 @@ void StructureTable::copy()
 QString StructureTable::copied_fields() const
 {
     QStringList lines{tr("Name\tType\tOffset\tSize\tValue\tBytes")};
-    for (QTreeWidgetItemIterator it(ui->field_tree, QTreeWidgetItemIterator::Selected); *it;
-         ++it) {
+    for (QTreeWidgetItemIterator it(ui->field_tree, QTreeWidgetItemIterator::Selected); *it; ++it) {
         const LayoutField &field = layout->fields().at((*it)->data(0, Qt::UserRole).toInt());
         QStringList cells{field.name};
         for (int column = 1; column < 6; ++column)

@@ -81,32 +81,35 @@ private:
 void TestStructureTable::initTestCase()
 {
     isolate_settings();
-    for (const auto &[name, text] : {std::make_pair("elf64-header.desc", &elf_header),
-                                     std::make_pair("elf64-program-header.desc", &program_header)}) {
+    for (const auto &[name, text] :
+         {std::make_pair("elf64-header.desc", &elf_header),
+          std::make_pair("elf64-program-header.desc", &program_header)}) {
         QFile description(QString(KESTRIX_EXAMPLES "/") + name);
         QVERIFY(description.open(QIODevice::ReadOnly));
         *text = QString::fromUtf8(description.readAll());
     }
 
-    QByteArray bytes("\x7f" "ELF\x02\x01\x01", 7);
+    QByteArray bytes("\x7f"
+                     "ELF\x02\x01\x01",
+                     7);
     bytes.append(9, '\0');
     const auto put = [&bytes](quint64 value, int size) {
         for (int i = 0; i < size; ++i)
             bytes.append(char(value >> (8 * i)));
     };
-    put(3, 2);                     // e_type
-    put(62, 2);                    // e_machine
-    put(1, 4);                     // e_version
-    put(0x4012a0f3c5d6e7b8, 8);    // e_entry
-    put(64, 8);                    // e_phoff
-    put(0x2200, 8);                // e_shoff
-    put(0, 4);                     // e_flags
-    put(64, 2);                    // e_ehsize
-    put(56, 2);                    // e_phentsize
-    put(3, 2);                     // e_phnum
-    put(64, 2);                    // e_shentsize
-    put(0, 2);                     // e_shnum
-    put(0, 2);                     // e_shstrndx
+    put(3, 2);                  // e_type
+    put(62, 2);                 // e_machine
+    put(1, 4);                  // e_version
+    put(0x4012a0f3c5d6e7b8, 8); // e_entry
+    put(64, 8);                 // e_phoff
+    put(0x2200, 8);             // e_shoff
+    put(0, 4);                  // e_flags
+    put(64, 2);                 // e_ehsize
+    put(56, 2);                 // e_phentsize
+    put(3, 2);                  // e_phnum
+    put(64, 2);                 // e_shentsize
+    put(0, 2);                  // e_shnum
+    put(0, 2);                  // e_shstrndx
     for (quint64 i = 1; i <= 3; ++i) {
         put(i, 4);
         put(4 + i, 4);
@@ -252,9 +255,9 @@ void TestStructureTable::elf_header_values_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("size");
-    for (const auto &[name, offset, size] : {std::make_tuple("e_type", 16, 2),
-                                            std::make_tuple("e_machine", 18, 2),
-                                            std::make_tuple("e_entry", 24, 8)})
+    for (const auto &[name, offset, size] :
+         {std::make_tuple("e_type", 16, 2), std::make_tuple("e_machine", 18, 2),
+          std::make_tuple("e_entry", 24, 8)})
         QTest::newRow(name) << QString(name) << offset << size;
 }
 
@@ -491,16 +494,16 @@ void TestStructureTable::copy_rows_and_fields()
     apply(pair, 0);
     set_records("4");
     QTableView *view = records_view();
-    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::Select |
-                                                                   QItemSelectionModel::Rows);
-    view->selectionModel()->select(view->model()->index(3, 0), QItemSelectionModel::Select |
-                                                                   QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view->setFocus();
     copy();
     const auto text_at = [this](int offset) { return QString::number(elf(offset, 8)); };
-    QCOMPARE(QApplication::clipboard()->text(),
-             "#\tOffset\tlow\thigh\n1\t0x10\t" + text_at(16) + '\t' + text_at(24) + "\n3\t0x30\t" +
-                 text_at(48) + '\t' + text_at(56) + '\n');
+    QCOMPARE(QApplication::clipboard()->text(), "#\tOffset\tlow\thigh\n1\t0x10\t" + text_at(16) +
+                                                    '\t' + text_at(24) + "\n3\t0x30\t" +
+                                                    text_at(48) + '\t' + text_at(56) + '\n');
 
     auto *tree = table()->findChild<QTreeWidget *>("field_tree");
     view->setCurrentIndex(view->model()->index(0, 0));
