@@ -121,6 +121,15 @@ void StructureTable::show_table()
     show();
     raise();
     activateWindow();
+    fit_columns();
+}
+
+// A view on screen measures only the rows it shows; a hidden one would decode every row
+// the model lists.
+void StructureTable::fit_columns()
+{
+    if (ui->records_view->isVisible())
+        ui->records_view->resizeColumnsToContents();
 }
 
 void StructureTable::set_structure(const QString &text, qint64 start_offset)
@@ -208,6 +217,7 @@ void StructureTable::decode()
     model->set_format(endian(), base());
     model->set_records(layout, start, count);
     ui->records_panel->setVisible(count > 1);
+    fit_columns();
     ui->record_edit->setEnabled(count > 1);
     show_window_label();
     show_message(size == 0 && (to_the_end || wanted_records > 1)

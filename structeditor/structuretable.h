@@ -74,6 +74,7 @@ private:
     void show_record(quint64 record);
     void select_bytes(quint64 offset, quint64 size);
     void show_window_label();
+    void fit_columns();
     void value_menu(const LayoutField &field, const QString &value, const QPoint &global_pos);
     bool inside_file(quint64 offset);
     void go_to_value(quint64 offset);
