@@ -10,8 +10,21 @@ QByteArray read_field(const ByteSource &source, quint64 offset, quint64 size)
     if (size == 0 || offset >= last_offset)
         return QByteArray();
     const quint64 length = qMin(size, last_offset - offset);
-    const QByteArray bytes = source.read(qint64(offset), qint64(length));
-    return bytes;
+    return source.read(qint64(offset), qint64(length));
+}
+
+QString field_value(const ByteSource &source, const LayoutField &field, quint64 offset,
+                    Endian endian, NumberBase base)
+{
+    const quint64 shown = 1024;
+    if (field.is_struct || field.size == 0)
+        return QString();
+    const quint64 file_size = quint64(qMax<qint64>(source.size(), 0));
+    if (field.size <= shown || offset > file_size || file_size - offset < field.size)
+        return value_text(field, read_field(source, offset, field.size), endian, base);
+    LayoutField first_bytes = field;
+    first_bytes.size = shown;
+    return value_text(first_bytes, read_field(source, offset, shown), endian, base);
 }
 
 RecordsModel::RecordsModel(const ByteSource *source, QObject *parent)
@@ -63,8 +76,7 @@ QString RecordsModel::text(quint64 record, int column) const
     const LayoutField *field = field_of(column);
     if (!field)
         return QString();
-    const QByteArray bytes = read_field(*source, offset + field->offset, field->size);
-    return value_text(*field, bytes, endian, base);
+    return field_value(*source, *field, offset + field->offset, endian, base);
 }
 
 int RecordsModel::rowCount(const QModelIndex &parent) const

@@ -12,6 +12,12 @@ class ByteSource;
 // The bytes the file holds of size bytes from offset on; fewer at its end, none past it.
 QByteArray read_field(const ByteSource &source, quint64 offset, quint64 size);
 
+// value_text() of the field at offset in the file. A long field that the file holds whole is
+// read only as far as its text shows (value_text cuts it after 256 bytes), so that a large
+// field costs a row no more than a short one.
+QString field_value(const ByteSource &source, const LayoutField &field, quint64 offset,
+                    Endian endian, NumberBase base);
+
 // Consecutive records of one structure, one row each: "#", "Offset", then one column per
 // field that is not a structure. A row's text is decoded from the file when the view asks
 // for it; nothing is kept per row. A model's rows are counted in an int, so it lists a

@@ -260,14 +260,14 @@ void StructureTable::show_record(quint64 record)
         QTreeWidgetItem *parent = dot < 0 ? nullptr : structures.value(field.name.left(dot));
         auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ui->field_tree);
         const quint64 offset = record_offset + field.offset;
-        const QByteArray bytes = read_field(hex_widget->source, offset, field.size);
         item->setText(0, field.name.mid(dot + 1));
         item->setText(1, field.type);
         item->setText(2, hex_offset(offset));
         item->setText(3, QString::number(field.size));
-        if (!field.is_struct)
-            item->setText(4, value_text(field, bytes, endian(), base()));
-        item->setText(5, hex_bytes(bytes, field.size));
+        item->setText(4, field_value(hex_widget->source, field, offset, endian(), base()));
+        const QByteArray first_bytes =
+            read_field(hex_widget->source, offset, qMin<quint64>(field.size, 16));
+        item->setText(5, hex_bytes(first_bytes, field.size));
         item->setData(0, Qt::UserRole, i);
         if (field.is_struct)
             structures.insert(field.name, item);

@@ -2,6 +2,8 @@
 #include "hexwidget.h"
 #include "kestrixwindow.h"
 #include "messageboxcatcher.h"
+#include "parser.h"
+#include "struct.h"
 #include "structeditor.h"
 #include "structuretable.h"
 #include "testsettings.h"
@@ -47,6 +49,7 @@ private slots:
     void whole_records_only_data();
     void whole_records_only();
     void size_zero_cannot_repeat();
+    void long_fields_as_value_text();
     void last_record_of_a_tebibyte();
     void click_selects_exactly_the_bytes();
     void go_to_offset_past_the_end_is_refused();
@@ -387,6 +390,26 @@ void TestStructureTable::size_zero_cannot_repeat()
     QCOMPARE(table()->record_count(), 1ULL);
     QVERIFY(table()->findChild<QLabel *>("message")->text().contains("cannot repeat"));
     QVERIFY(!records_view()->isVisible());
+}
+
+// A long field is read only as far as its text shows, which gives the text of all its bytes.
+void TestStructureTable::long_fields_as_value_text()
+{
+    QByteArray bytes(1200, 'A');
+    bytes += QByteArray(1500, '\xff');
+    window->window.open_file(write("long", bytes + "tail"));
+    const QString description =
+        "struct { string[1200] text; uint(1500) number; array[9000] beyond; } long;";
+    apply(description, 0);
+    RDParser::Parser parser;
+    const std::unique_ptr<Struct> root(parser.parse(description));
+    const QVector<LayoutField> fields = RecordLayout(*root).fields();
+    const QVector<QByteArray> held = {bytes.left(1200), bytes.mid(1200), "tail"};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(field(fields.at(i).name)->text(4),
+                 value_text(fields.at(i), held.at(i), Endian::Little, NumberBase::Decimal));
+    QVERIFY(field("text")->text(4).endsWith(QString::fromUtf8("\" …")));
+    QCOMPARE(field("beyond")->text(4), QString("(past the end)"));
 }
 
 // 2^36 records of 16 bytes: the last one is reached through the Record box and shown, and
