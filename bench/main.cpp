@@ -884,9 +884,9 @@ void dump_csv_records_stream()
     heading("11. kestrix-dump --csv --records all streams: 10^5 against 10^7 records (whole "
             "runs, output discarded)");
     QTemporaryDir dir;
-    const QString description =
-        write_file(dir, "record", "struct {\nuint(4) id;\nint(2) delta;\nuint(2) flags;\n"
-                                  "struct {\nstring[8] tag;\n} name;\n} rec;\n");
+    const QString description = write_file(dir, "record",
+                                           "struct {\nuint(4) id;\nint(2) delta;\nuint(2) flags;\n"
+                                           "struct {\nstring[8] tag;\n} name;\n} rec;\n");
     const QByteArray block = random_bytes(16 * 100000);
     const QString few = write_file(dir, "few", block);
     QFile many_file(dir.filePath("many"));

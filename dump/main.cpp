@@ -203,8 +203,8 @@ int main(int argc, char *argv[])
         QStringLiteral("The byte order of the numbers of --csv: le (little-endian, the "
                        "default) or be (big-endian)."),
         QStringLiteral("le|be"), QStringLiteral("le"));
-    arguments.addOptions({offset_option, json_option, records_option, csv_option,
-                          byte_order_option});
+    arguments.addOptions(
+        {offset_option, json_option, records_option, csv_option, byte_order_option});
     arguments.addPositionalArgument(QStringLiteral("DESCRIPTION"),
                                     QStringLiteral("The structure description, - for standard "
                                                    "input."));
@@ -247,8 +247,9 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--csv and --json cannot be combined"));
     if (!csv && arguments.isSet(byte_order_option))
         return fail(QStringLiteral("--byte-order applies only to --csv"));
-    records.format = csv ? OutputFormat::Csv
-                         : arguments.isSet(json_option) ? OutputFormat::Json : OutputFormat::Text;
+    records.format = csv                            ? OutputFormat::Csv
+                     : arguments.isSet(json_option) ? OutputFormat::Json
+                                                    : OutputFormat::Text;
     try {
         return dump(request);
     } catch (const std::bad_alloc &) {

@@ -18,15 +18,14 @@ constexpr quint64 block_bytes = 1 << 20;
 class RecordOutput
 {
 public:
-    RecordOutput(QIODevice *out, Struct *tree, const RecordRequest &request)
-        : out(out), tree(tree), format(request.format)
+    RecordOutput(QIODevice *out, Struct *tree, const RecordRequest &request) : out(out), tree(tree)
     {
-        if (format != OutputFormat::Text)
-            writer = std::make_unique<RecordWriter>(
-                out,
-                format == OutputFormat::Csv ? RecordWriter::Format::Csv
-                                            : RecordWriter::Format::Json,
-                tree, request.endian);
+        if (request.format != OutputFormat::Text)
+            writer = std::make_unique<RecordWriter>(out,
+                                                    request.format == OutputFormat::Csv
+                                                        ? RecordWriter::Format::Csv
+                                                        : RecordWriter::Format::Json,
+                                                    tree, request.endian);
     }
 
     bool begin() { return !writer || writer->begin(); }
@@ -45,7 +44,6 @@ public:
 private:
     QIODevice *out;
     Struct *tree;
-    OutputFormat format;
     std::unique_ptr<RecordWriter> writer;
 };
 
@@ -65,8 +63,7 @@ QString write_failure(const QIODevice &out)
 
 } // namespace
 
-QString write_records(InputFile *data, Struct *tree, const RecordRequest &request,
-                      QIODevice *out)
+QString write_records(InputFile *data, Struct *tree, const RecordRequest &request, QIODevice *out)
 {
     const quint64 size = tree->size();
     const quint64 count = request.all ? std::numeric_limits<quint64>::max() : request.count;
@@ -75,7 +72,8 @@ QString write_records(InputFile *data, Struct *tree, const RecordRequest &reques
         return write_failure(*out);
 
     const quint64 per_block = size == 0 ? 1 : std::max<quint64>(1, block_bytes / size);
-    std::unique_ptr<char[]> block(new char[std::max<quint64>(1, std::min(count, per_block) * size)]);
+    std::unique_ptr<char[]> block(
+        new char[std::max<quint64>(1, std::min(count, per_block) * size)]);
     quint64 number = 0;
     while (number < count) {
         if (number > 0 && !may_start_whole(request.offset, size, number))

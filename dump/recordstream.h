@@ -29,7 +29,6 @@ struct RecordRequest
 // memory does not grow with their number: text, each record's text in turn; JSON, an array
 // of documents; CSV, as RecordWriter writes it. The caller flushes `out`. Returns an error
 // line, empty on success.
-QString write_records(InputFile *data, Struct *tree, const RecordRequest &request,
-                      QIODevice *out);
+QString write_records(InputFile *data, Struct *tree, const RecordRequest &request, QIODevice *out);
 
 #endif // RECORDSTREAM_H

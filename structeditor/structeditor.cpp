@@ -122,8 +122,7 @@ void StructEditor::apply_struct()
 bool StructEditor::read_start_offset(const QString &text, qint64 *start)
 {
     quint64 value = 0;
-    if (!parse_offset_argument(text, &value) ||
-        value > quint64(std::numeric_limits<qint64>::max()))
+    if (!parse_offset_argument(text, &value) || value > quint64(std::numeric_limits<qint64>::max()))
         return false;
     *start = qint64(value);
     return true;

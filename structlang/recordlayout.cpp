@@ -15,8 +15,7 @@ QString declared_type(const StructStatement &statement)
         const QString length = string->length_field.isEmpty()
                                    ? QString::number(string->length)
                                    : QLatin1Char(':') + string->length_field;
-        return QLatin1String(string->is_array ? "array[" : "string[") + length +
-               QLatin1Char(']');
+        return QLatin1String(string->is_array ? "array[" : "string[") + length + QLatin1Char(']');
     }
     return QStringLiteral("struct");
 }

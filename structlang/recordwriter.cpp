@@ -41,9 +41,8 @@ bool RecordWriter::write_record(quint64 number, quint64 offset, const char *byte
     for (int leaf : layout->leaves()) {
         const LayoutField &field = layout->fields().at(leaf);
         const quint64 held = field.offset < available ? available - field.offset : 0;
-        const QByteArray field_bytes =
-            QByteArray::fromRawData(bytes + qMin(field.offset, available),
-                                    int(qMin(field.size, held)));
+        const QByteArray field_bytes = QByteArray::fromRawData(
+            bytes + qMin(field.offset, available), int(qMin(field.size, held)));
         row += ',';
         append_cell(value_text(field, field_bytes, endian, NumberBase::Decimal));
     }

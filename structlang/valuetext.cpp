@@ -12,7 +12,8 @@ const QString ellipsis = QStringLiteral(" \u2026");
 QString hex_pairs(const QByteArray &bytes, quint64 size, int shown)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const int count = int(qMin<quint64>(qMin<quint64>(size, quint64(shown)), quint64(bytes.size())));
+    const int count =
+        int(qMin<quint64>(qMin<quint64>(size, quint64(shown)), quint64(bytes.size())));
     QString text;
     text.reserve(3 * count + 2);
     for (int i = 0; i < count; ++i) {

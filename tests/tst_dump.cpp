@@ -392,22 +392,22 @@ void TestDump::records_data()
     const QByteArray text_0 = "rec {\n id: AB;\n tag: \"CDE\";\n};\n";
     const QByteArray text_1 = "rec {\n id: FG;\n tag: \"HIJ\";\n};\n";
     const QByteArray text_2 = "rec {\n id: KL;\n tag: \"MNO\";\n};\n";
-    auto json = [](int offset, const char *hex, const char *id, int le, int be,
-                   const char *tag) {
+    auto json = [](int offset, const char *hex, const char *id, int le, int be, const char *tag) {
         const QByteArray at = QByteArray::number(offset);
-        return "{\"offset\":" + at + ",\"size\":5,\"root\":{\"kind\":\"struct\",\"name\":" +
-               "\"rec\",\"offset\":" + at + ",\"size\":5,\"members\":[{\"kind\":\"uint\"," +
-               "\"name\":\"id\",\"offset\":" + at + ",\"size\":2,\"hex\":\"" +
-               QByteArray(hex).left(4) + "\",\"text\":\"" + id + "\",\"value_le\":" +
-               QByteArray::number(le) + ",\"value_be\":" + QByteArray::number(be) +
+        return "{\"offset\":" + at +
+               ",\"size\":5,\"root\":{\"kind\":\"struct\",\"name\":" + "\"rec\",\"offset\":" + at +
+               ",\"size\":5,\"members\":[{\"kind\":\"uint\"," + "\"name\":\"id\",\"offset\":" + at +
+               ",\"size\":2,\"hex\":\"" + QByteArray(hex).left(4) + "\",\"text\":\"" + id +
+               "\",\"value_le\":" + QByteArray::number(le) +
+               ",\"value_be\":" + QByteArray::number(be) +
                "},{\"kind\":\"string\",\"name\":\"tag\",\"offset\":" +
                QByteArray::number(offset + 2) + ",\"size\":3,\"hex\":\"" + QByteArray(hex).mid(4) +
                "\",\"text\":\"" + tag + "\"}]}}";
     };
     const QByteArray csv_header = "#,offset,id,tag\r\n";
 
-    QTest::newRow("text, 2 records") << record << letters << QStringList{"--records", "2"}
-                                     << text_0 + text_1;
+    QTest::newRow("text, 2 records")
+        << record << letters << QStringList{"--records", "2"} << text_0 + text_1;
     QTest::newRow("text, all: whole records only")
         << record << letters << QStringList{"--records", "all"} << text_0 + text_1 + text_2;
     QTest::newRow("text, more than the file holds")
@@ -429,12 +429,11 @@ void TestDump::records_data()
     QTest::newRow("json, one record is an array too")
         << record << letters << QStringList{"--records", "1", "--json"}
         << "[\n" + json(0, "4142434445", "AB", 16961, 16706, "CDE") + "\n]\n";
-    QTest::newRow("json, none")
-        << record << letters << QStringList{"--records", "all", "--json", "--offset", "17"}
-        << QByteArray("[]\n");
-    QTest::newRow("csv, one record by default")
-        << record << letters << QStringList{"--csv"}
-        << csv_header + "0,0,16961,\"\"\"CDE\"\"\"\r\n";
+    QTest::newRow("json, none") << record << letters
+                                << QStringList{"--records", "all", "--json", "--offset", "17"}
+                                << QByteArray("[]\n");
+    QTest::newRow("csv, one record by default") << record << letters << QStringList{"--csv"}
+                                                << csv_header + "0,0,16961,\"\"\"CDE\"\"\"\r\n";
     QTest::newRow("csv, big-endian, all")
         << record << letters << QStringList{"--csv", "--records", "all", "--byte-order", "be"}
         << csv_header + "0,0,16706,\"\"\"CDE\"\"\"\r\n1,5,17991,\"\"\"HIJ\"\"\"\r\n"
@@ -554,8 +553,8 @@ void TestDump::cannot_apply_data()
 
     const QByteArray bad_records =
         "kestrix-dump: --records takes a whole number from 1 up, below 2^64, or all\n";
-    for (const char *count : {"", "0", "-1", "+2", "0x10", "1e3", "ALL", "2 ", "two",
-                                 "18446744073709551616"}) {
+    for (const char *count :
+         {"", "0", "-1", "+2", "0x10", "1e3", "ALL", "2 ", "two", "18446744073709551616"}) {
         QTest::addRow("records '%s'", count)
             << record << QStringList{"--records", count} + files << bad_records;
     }
@@ -570,14 +569,13 @@ void TestDump::cannot_apply_data()
     QTest::newRow("byte order without --csv")
         << record << QStringList{"--byte-order", "be"} + files
         << QByteArray("kestrix-dump: --byte-order applies only to --csv\n");
-    QTest::newRow("csv and json")
-        << record << QStringList{"--csv", "--json"} + files
-        << QByteArray("kestrix-dump: --csv and --json cannot be combined\n");
+    QTest::newRow("csv and json") << record << QStringList{"--csv", "--json"} + files
+                                  << QByteArray(
+                                         "kestrix-dump: --csv and --json cannot be combined\n");
     const QByteArray no_repeat =
         "kestrix-dump: a structure of 0 bytes cannot repeat: --records takes only 1 for it\n";
-    QTest::newRow("size 0, 2 records")
-        << QByteArray("struct { uint(0) aa; } st;") << QStringList{"--records", "2"} + files
-        << no_repeat;
+    QTest::newRow("size 0, 2 records") << QByteArray("struct { uint(0) aa; } st;")
+                                       << QStringList{"--records", "2"} + files << no_repeat;
     QTest::newRow("size 0, all records")
         << QByteArray("struct { } st;") << QStringList{"--csv", "--records", "all"} + files
         << no_repeat;

@@ -72,7 +72,9 @@ struct ProgramHeader
 static ProgramHeader program_header(int index)
 {
     const quint64 k = quint64(index);
-    return {index == 0 ? 6 : index < 5 ? 1 : 0x6474e550 + k,
+    return {index == 0  ? 6
+            : index < 5 ? 1
+                        : 0x6474e550 + k,
             4 | (k & 3),
             0x1000 * k,
             0xffffffff80000000 + 0x1000 * k,
@@ -303,16 +305,16 @@ void TestExamples::program_headers_as_records()
         expected += cells.join(',') + "\r\n";
     }
     const QString example = KESTRIX_EXAMPLES "/elf64-program-header.desc";
-    const DumpRun rows = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le",
-                                   "--records", phnum, "--offset", phoff, example, path});
+    const DumpRun rows = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le", "--records",
+                                   phnum, "--offset", phoff, example, path});
     QCOMPARE(rows.err, QByteArray());
     QCOMPARE(rows.out, expected);
     QCOMPARE(rows.status, 0);
 
     // All the records to the end are the 13 entries: the 30 bytes after them are no whole
     // record.
-    const DumpRun all = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le",
-                                  "--records", "all", "--offset", phoff, example, path});
+    const DumpRun all = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le", "--records",
+                                  "all", "--offset", phoff, example, path});
     QCOMPARE(all.out, expected);
 }
 

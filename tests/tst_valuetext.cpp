@@ -52,14 +52,10 @@ void TestValueText::layout()
         QVERIFY(field.statement);
         QCOMPARE(field.statement->size(), field.size);
     }
-    QCOMPARE(rows, QStringList({"magic array[4] 0 4 0 0",
-                                "ident struct 4 3 0 1",
-                                "ident.cls uint(1) 4 1 1 0",
-                                "ident.inner struct 5 2 1 1",
-                                "ident.inner.aa int(2) 5 2 2 0",
-                                "ident.title string[:len] 7 0 1 0",
-                                "entry uint(8) 7 8 0 0",
-                                "none struct 15 0 0 1",
+    QCOMPARE(rows, QStringList({"magic array[4] 0 4 0 0", "ident struct 4 3 0 1",
+                                "ident.cls uint(1) 4 1 1 0", "ident.inner struct 5 2 1 1",
+                                "ident.inner.aa int(2) 5 2 2 0", "ident.title string[:len] 7 0 1 0",
+                                "entry uint(8) 7 8 0 0", "none struct 15 0 0 1",
                                 "tag string[3] 15 3 0 0"}));
     QCOMPARE(layout.leaves(), QVector<int>({0, 2, 4, 5, 6, 8}));
 }
@@ -136,23 +132,19 @@ void TestValueText::values_data()
     row("quotes and backslashes", "string[5]", "a\"b\\c", le, dec, "\"a\\\"b\\\\c\"");
     row("UTF-8 as characters", "string[9]", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", be, hex,
         QString::fromUtf8("\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\""));
-    row("invalid UTF-8 as bytes", "string[4]", "\xc3(\xff\xfe", le, dec,
-        "\"\\xC3(\\xFF\\xFE\"");
+    row("invalid UTF-8 as bytes", "string[4]", "\xc3(\xff\xfe", le, dec, "\"\\xC3(\\xFF\\xFE\"");
     row("overlong form", "string[2]", "\xc0\xaf", le, dec, "\"\\xC0\\xAF\"");
     row("surrogate", "string[3]", "\xed\xa0\x80", le, dec, "\"\\xED\\xA0\\x80\"");
-    row("beyond U+10FFFF", "string[4]", "\xf4\x90\x80\x80", le, dec,
-        "\"\\xF4\\x90\\x80\\x80\"");
-    row("sequence cut by the field's end", "string[3]", "a\xe6\x97", le, dec,
-        "\"a\\xE6\\x97\"");
-    row("invisible characters as bytes", "string[8]", "\xc2\x85\xe2\x80\xa8\xe2\x80\xae", le,
-        dec, "\"\\xC2\\x85\\xE2\\x80\\xA8\\xE2\\x80\\xAE\"");
+    row("beyond U+10FFFF", "string[4]", "\xf4\x90\x80\x80", le, dec, "\"\\xF4\\x90\\x80\\x80\"");
+    row("sequence cut by the field's end", "string[3]", "a\xe6\x97", le, dec, "\"a\\xE6\\x97\"");
+    row("invisible characters as bytes", "string[8]", "\xc2\x85\xe2\x80\xa8\xe2\x80\xae", le, dec,
+        "\"\\xC2\\x85\\xE2\\x80\\xA8\\xE2\\x80\\xAE\"");
     row("256 bytes whole", "string[256]", QByteArray(256, 'a'), le, dec,
         '"' + QString(256, 'a') + '"');
     row("cut after 256 bytes", "array[300]", QByteArray(300, 'a'), le, dec,
         '"' + QString(256, 'a') + QString::fromUtf8("\" \xe2\x80\xa6"));
-    row("a character across the cut is whole", "string[258]",
-        QByteArray(255, 'a') + "\xe6\x97\xa5", le, dec,
-        '"' + QString(255, 'a') + QString::fromUtf8("\xe6\x97\xa5\""));
+    row("a character across the cut is whole", "string[258]", QByteArray(255, 'a') + "\xe6\x97\xa5",
+        le, dec, '"' + QString(255, 'a') + QString::fromUtf8("\xe6\x97\xa5\""));
 
     row("uint(0)", "uint(0)", QByteArray(), le, dec, "");
     row("string of a length reference", "string[:len]", QByteArray(), le, hex, "");
@@ -188,7 +180,9 @@ void TestValueText::hex_bytes_data()
     const QByteArray sixteen = QByteArray::fromHex("000102030405060708090A0B0C0D0E0F");
     const QString sixteen_pairs = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
     QTest::newRow("none") << QByteArray() << quint64(0) << "";
-    QTest::newRow("three") << QByteArray("\x7f""EL") << quint64(3) << "7F 45 4C";
+    QTest::newRow("three") << QByteArray("\x7f"
+                                         "EL")
+                           << quint64(3) << "7F 45 4C";
     QTest::newRow("sixteen") << sixteen << quint64(16) << sixteen_pairs;
     QTest::newRow("seventeen") << sixteen + "A" << quint64(17) << sixteen_pairs + ellipsis;
     QTest::newRow("only the first bytes given")
@@ -213,10 +207,21 @@ void TestValueText::csv()
     out.open(QIODevice::WriteOnly);
     RecordWriter writer(&out, RecordWriter::Format::Csv, tree.get(), Endian::Big);
     QVERIFY(writer.begin());
-    QVERIFY(writer.write_record(0, 10, QByteArray("\xff\xfe" "a,b\x07" "\x05\x01\x02", 9)));
-    QVERIFY(writer.write_record(1, 19, QByteArray("\x00\x01" "q\"\xc3\xa9" "\x00\x00\x00", 9)));
+    QVERIFY(writer.write_record(0, 10,
+                                QByteArray("\xff\xfe"
+                                           "a,b\x07"
+                                           "\x05\x01\x02",
+                                           9)));
+    QVERIFY(writer.write_record(1, 19,
+                                QByteArray("\x00\x01"
+                                           "q\"\xc3\xa9"
+                                           "\x00\x00\x00",
+                                           9)));
     // The file ends inside the third record.
-    QVERIFY(writer.write_record(2, 28, QByteArray("\x00\x02" "xyz", 5)));
+    QVERIFY(writer.write_record(2, 28,
+                                QByteArray("\x00\x02"
+                                           "xyz",
+                                           5)));
     QVERIFY(writer.finish());
     QCOMPARE(out.data(), QByteArray("#,offset,id,body.tag,body.nn,last\r\n"
                                     "0,10,-2,\"\"\"a,b\\x07\"\"\",5,258\r\n"
