@@ -14,6 +14,7 @@
 #include "reloader.h"
 #include "statusreadouts.h"
 #include "structeditor.h"
+#include "structuretable.h"
 #include "txtdisplaywidget.h"
 
 #include <QApplication>
@@ -63,6 +64,11 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     connect(ui->action_SaveAs, SIGNAL(triggered()), this, SLOT(save_as()));
     connect(ui->action_Preferences, SIGNAL(triggered()), this, SLOT(show_preferences()));
     connect(ui->action_Struct_Editor, SIGNAL(triggered()), this, SLOT(show_struct_editor()));
+    auto *table_action = new QAction(tr("Structure Table"), this);
+    table_action->setObjectName("action_Structure_Table");
+    table_action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_T));
+    addAction(table_action);
+    connect(table_action, SIGNAL(triggered()), this, SLOT(show_structure_table()));
     connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(add_recently_open(QFile *)));
     load_settings();
     build_recent_menu();
@@ -254,8 +260,11 @@ void KestrixWindow::show_preferences()
 void KestrixWindow::show_struct_editor()
 {
     if (file_open) {
-        if (!struct_editor)
+        if (!struct_editor) {
             struct_editor = new StructEditor(hex_widget, this);
+            if (structure_table)
+                structure_table->follow(struct_editor);
+        }
         struct_editor->show();
         return;
     }
@@ -269,8 +278,23 @@ void KestrixWindow::show_struct_editor()
 void KestrixWindow::apply_description(const QString &text, qint64 start)
 {
     show_struct_editor();
-    if (struct_editor)
+    if (struct_editor) {
         struct_editor->apply_description(text, start);
+        show_structure_table();
+    }
+}
+
+// Built on first use, as it decodes nothing until a structure is applied.
+void KestrixWindow::show_structure_table()
+{
+    if (!file_open)
+        return;
+    if (!structure_table) {
+        structure_table = new StructureTable(hex_widget, this);
+        if (struct_editor)
+            structure_table->follow(struct_editor);
+    }
+    structure_table->show_table();
 }
 
 void KestrixWindow::save_preferences()

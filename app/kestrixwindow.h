@@ -13,6 +13,7 @@ class QSaveFile;
 class QScrollBar;
 class ReadoutLabel;
 class StructEditor;
+class StructureTable;
 class TxtDisplayWidget;
 
 namespace Ui {
@@ -45,6 +46,7 @@ public slots:
     void save_as();
     void show_preferences();
     void show_struct_editor();
+    void show_structure_table();
     void save_preferences();
     void add_recently_open(QFile *file);
     void show_selection();
@@ -61,6 +63,7 @@ private:
     Ui::KestrixWindow *ui;
     Preferences *preferences = nullptr;
     StructEditor *struct_editor = nullptr;
+    StructureTable *structure_table = nullptr;
     QMessageBox *error_box = nullptr;
     TxtDisplayWidget *txt_display;
     QScrollBar *scroll_bar;

@@ -18,12 +18,14 @@
 #include "parser.h"
 #include "searchjob.h"
 #include "struct.h"
+#include "structuretable.h"
 #include "syntaxhighlighter.h"
 #include "txtdisplaywidget.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextEdit>
@@ -1004,6 +1007,91 @@ void search_backward_keeps_pace()
     cancelling_never_waits(write_search_file(dir, "gib", qint64(1) << 30), runs_path);
 }
 
+// kestrix-dump --csv --records all over 10^5 and 10^7 records of 16 bytes: the time of one
+// record and the peak memory stay what they are for few records, since records are read a
+// block at a time and each row is written as it is made. The files repeat one block of
+// random records, so the values vary as in real data.
+void dump_csv_records_stream()
+{
+    heading("12. kestrix-dump --csv --records all streams: 10^5 against 10^7 records (whole "
+            "runs, output discarded)");
+    QTemporaryDir dir;
+    const QString description = write_file(dir, "record",
+                                           "struct {\nuint(4) id;\nint(2) delta;\nuint(2) flags;\n"
+                                           "struct {\nstring[8] tag;\n} name;\n} rec;\n");
+    const QByteArray block = random_bytes(16 * 100000);
+    const QString few = write_file(dir, "few", block);
+    QFile many_file(dir.filePath("many"));
+    many_file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 100; ++i)
+        many_file.write(block);
+    many_file.close();
+    const QString many = many_file.fileName();
+    const QString none = write_file(dir, "none", QByteArray());
+    auto csv = [&](const QString &data) {
+        return dump_run({"--csv", "--records", "all", description, data});
+    };
+
+    // The start of a run, which a file of no records takes, is not a record's.
+    const QVector<double> few_times = median_times({csv(none), csv(few)}, 11);
+    const double start = few_times[0];
+    const double many_time = median_times({csv(many)}, 3)[0];
+    std::printf("  starting a run of kestrix-dump takes %.3f ms\n", start);
+    report("csv time per record, less the start", "10^5", (few_times[1] - start) * 1e6 / 1e5,
+           "10^7", (many_time - start) * 1e6 / 1e7, "ns", 1.3);
+    const QStringList options = {"--csv", "--records", "all", description};
+    report("csv peak memory", "10^5", peak_dumping(options + QStringList{few}), "10^7",
+           peak_dumping(options + QStringList{many}), "KiB", 1.1);
+}
+
+// The Structure Table over 10 records and over 2^36 (a sparse TiB read as 16-byte records):
+// decoding the structure anew, going to the last record, then four rows back (as many as
+// the ten records let the view scroll), each painted.
+void structure_table_does_not_depend_on_records(const QString &tera_path, const QTemporaryDir &dir)
+{
+    heading("13. Structure Table: 2^36 records as fast as 10 (decode, go to the last, scroll, "
+            "paint)");
+    QElapsedTimer settle;
+    settle.start();
+    std::shared_ptr<KestrixWindow> bare = make_window();
+    const double settle_ms = settle.nsecsElapsed() / 1e6;
+    std::printf("  window settled in %.3f ms with %s of the table built\n", settle_ms,
+                bare->findChild<StructureTable *>() ? "SOME" : "nothing");
+    missed += bare->findChild<StructureTable *>() != nullptr;
+    bare.reset();
+
+    const QString pair = "struct { uint(8) low; uint(8) high; } pair;";
+    const QString ten_path = dir.filePath("ten_records");
+    QFile ten(ten_path);
+    ten.open(QIODevice::WriteOnly);
+    ten.write(random_bytes(160));
+    ten.close();
+    QVector<std::shared_ptr<KestrixWindow>> windows;
+    QVector<Task> tasks;
+    for (const QString &path : {ten_path, tera_path}) {
+        std::shared_ptr<KestrixWindow> window = make_window();
+        window->open_file(path);
+        window->apply_description(pair, 0);
+        auto *table = window->findChild<StructureTable *>();
+        table->resize(700, 300);
+        table->findChild<QCheckBox *>("to_the_end")->setChecked(true);
+        QApplication::processEvents();
+        QScrollBar *bar = table->findChild<QTableView *>("records_view")->verticalScrollBar();
+        tasks.append([table, bar, pair] {
+            table->set_structure(pair, 0);
+            table->go_to_record(table->record_count() - 1);
+            QApplication::sendPostedEvents(table, QEvent::UpdateRequest);
+            for (int step = 0; step < 4; ++step) {
+                bar->setValue(bar->value() - 1);
+                QApplication::sendPostedEvents(table, QEvent::UpdateRequest);
+            }
+        });
+        windows.append(window);
+    }
+    const QVector<double> times = median_times(tasks, 200);
+    report("decode, last record, 4 rows back", "10", times[0], "2^36", times[1], "ms", 1.2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -1042,6 +1130,8 @@ int main(int argc, char *argv[])
     search_at_the_speed_of_memory();
     overview_reads_at_the_floor();
     search_backward_keeps_pace();
+    dump_csv_records_stream();
+    structure_table_does_not_depend_on_records(tera_path, dir);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

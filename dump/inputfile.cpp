@@ -82,24 +82,27 @@ QString InputFile::read_all(QByteArray *bytes, qint64 limit)
     }
 }
 
-QString InputFile::read_at(quint64 offset, char *bytes, quint64 size)
+QString InputFile::read_at(quint64 offset, char *bytes, quint64 size, quint64 *got)
 {
+    quint64 held = 0;
+    if (!got)
+        got = &held;
+    *got = 0;
     // No file holds bytes at offsets that off_t cannot express.
     constexpr quint64 last = std::numeric_limits<off_t>::max();
     if (offset >= last)
         return QString();
     size = qMin(size, last - offset);
-    quint64 done = 0;
-    while (done < size) {
-        const size_t chunk = size_t(qMin<quint64>(size - done, 1 << 30));
-        const ssize_t got = pread(fd, bytes + done, chunk, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
+    while (*got < size) {
+        const size_t chunk = size_t(qMin<quint64>(size - *got, 1 << 30));
+        const ssize_t read = pread(fd, bytes + *got, chunk, off_t(offset + *got));
+        if (read < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (read < 0)
             return failure(QStringLiteral("read"), qt_error_string(errno));
-        if (got == 0)
+        if (read == 0)
             break;
-        done += quint64(got);
+        *got += quint64(read);
     }
     return QString();
 }

@@ -26,8 +26,8 @@ public:
     QString read_all(QByteArray *bytes, qint64 limit);
     // Reads `size` bytes from `offset` on into `bytes`, which holds zeros; bytes past the end
     // of the data stay zero. Sizes that a file system reports are not trusted: files in /proc
-    // report 0 and hold bytes.
-    QString read_at(quint64 offset, char *bytes, quint64 size);
+    // report 0 and hold bytes. `got`, when given, receives how many bytes the file held.
+    QString read_at(quint64 offset, char *bytes, quint64 size, quint64 *got = nullptr);
 
 private:
     QString open(const QString &name, int flags);

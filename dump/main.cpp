@@ -5,12 +5,14 @@
 #include "offsetargument.h"
 #include "parser.h"
 #include "parserexception.h"
+#include "recordstream.h"
 #include "standardstreams.h"
 #include "struct.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -53,11 +55,34 @@ QString write_output(const Struct &tree, Offset offset, bool json)
     return QString();
 }
 
-int dump(const QString &description_path, const QString &data_path, Offset offset, bool json)
+// Writes the records one at a time to standard output.
+QString stream_records(InputFile *data, Struct *tree, const RecordRequest &request)
+{
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return QStringLiteral("cannot write standard output: %1").arg(out.errorString());
+    if (const QString error = write_records(data, tree, request, &out); !error.isEmpty())
+        return error;
+    if (!out.flush())
+        return QStringLiteral("cannot write standard output: %1").arg(out.errorString());
+    return QString();
+}
+
+// What the command line asks for.
+struct Request
+{
+    QString description_path;
+    QString data_path;
+    RecordRequest records;
+    // Without --records, text and JSON decode one record as they always have.
+    bool records_given = false;
+};
+
+int dump(const Request &request)
 {
     QByteArray description;
     InputFile description_file;
-    QString error = description_file.open_description(description_path);
+    QString error = description_file.open_description(request.description_path);
     if (error.isEmpty())
         error = description_file.read_all(&description, description_limit);
     if (!error.isEmpty())
@@ -71,6 +96,7 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
         return parse_failed;
     }
     const quint64 size = tree->size();
+    const Offset offset = request.records.offset;
     if (tree->too_large())
         return fail(QStringLiteral("the structure covers %1 bytes, too many to apply (a field "
                                    "may cover less than 2^31 bytes, the whole less than 2^32)")
@@ -80,21 +106,44 @@ int dump(const QString &description_path, const QString &data_path, Offset offse
         return fail(QStringLiteral("the structure's %1 bytes at offset %2 run past offset 2^64 - 1")
                         .arg(size)
                         .arg(offset));
+    if (size == 0 && (request.records.all || request.records.count > 1))
+        return fail(QStringLiteral("a structure of 0 bytes cannot repeat: --records takes only "
+                                   "1 for it"));
 
     // Read-only, so that a missing file is not created; read with plain reads of the covered
     // bytes, so that no byte beyond the structure is read ahead.
     InputFile data;
-    if (const QString error = data.open_data(data_path); !error.isEmpty())
+    if (const QString error = data.open_data(request.data_path); !error.isEmpty())
         return fail(error);
+    if (request.records_given || request.records.format == OutputFormat::Csv) {
+        if (const QString error = stream_records(&data, tree.get(), request.records);
+            !error.isEmpty())
+            return fail(error);
+        return 0;
+    }
     std::unique_ptr<char[]> bytes(new char[size]());
     if (const QString error = data.read_at(offset, bytes.get(), size); !error.isEmpty())
         return fail(error);
     tree->set_data(bytes.get());
     bytes.reset();
 
+    const bool json = request.records.format == OutputFormat::Json;
     if (const QString error = write_output(*tree, offset, json); !error.isEmpty())
         return fail(error);
     return 0;
+}
+
+// Reads --records: a whole number from 1 up, or "all".
+bool parse_records(const QString &text, RecordRequest *request)
+{
+    if (text == QLatin1String("all")) {
+        request->all = true;
+        return true;
+    }
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]+\\z"));
+    bool ok = false;
+    request->count = text.toULongLong(&ok, 10);
+    return digits.match(text).hasMatch() && ok && request->count > 0;
 }
 
 } // namespace
@@ -115,8 +164,8 @@ int main(int argc, char *argv[])
 
     QCommandLineParser arguments;
     arguments.setApplicationDescription(
-        QStringLiteral("Applies a structure description to a file and writes the values of "
-                       "its fields, as text or as JSON."));
+        QStringLiteral("Applies a structure description to a file, once or to consecutive "
+                       "records, and writes the values of its fields as text, JSON or CSV."));
     arguments.addHelpOption();
     arguments.addVersionOption();
     const QCommandLineOption offset_option(
@@ -132,7 +181,35 @@ int main(int argc, char *argv[])
                        "value_be, its bytes read little-endian and big-endian as a whole "
                        "number (two's complement for int); a string with a length reference "
                        "adds length_field."));
-    arguments.addOptions({offset_option, json_option});
+    const QCommandLineOption records_option(
+        QStringLiteral("records"),
+        QStringLiteral("Decode N consecutive records, record k (from 0) at offset + k times the "
+                       "structure's size, or all the records the file holds. The first record "
+                       "is always decoded, as without this option; each later one only when the "
+                       "file holds all its bytes, and with all only whole records are listed. "
+                       "A structure of 0 bytes takes only 1. Text: each record's text in turn. "
+                       "JSON: an array of the documents, one per line. Without --records one "
+                       "record is decoded and the JSON is a single document."),
+        QStringLiteral("N|all"));
+    const QCommandLineOption csv_option(
+        QStringLiteral("csv"),
+        QStringLiteral("Write CSV (RFC 4180, lines ended by CR LF), as the Structure Table "
+                       "exports it: a header row of #, offset and the names of the fields, "
+                       "nested names joined by dots (e_ident.ei_class); then one row per "
+                       "record: its number from 0, its offset, and each field's value as the "
+                       "table shows it in decimal: an int or uint of 1 to 8 bytes as a number "
+                       "in the byte order of --byte-order (int as two's complement), a longer "
+                       "one as hex pairs, a string or array in double quotes with \\0, \\t, "
+                       "\\n, \\r, \\\\, \\\" and \\xNN escapes, (past the end) where the file "
+                       "ends within the field. Cells holding a comma or a quotation mark are "
+                       "quoted."));
+    const QCommandLineOption byte_order_option(
+        QStringLiteral("byte-order"),
+        QStringLiteral("The byte order of the numbers of --csv: le (little-endian, the "
+                       "default) or be (big-endian)."),
+        QStringLiteral("le|be"), QStringLiteral("le"));
+    arguments.addOptions(
+        {offset_option, json_option, records_option, csv_option, byte_order_option});
     arguments.addPositionalArgument(QStringLiteral("DESCRIPTION"),
                                     QStringLiteral("The structure description, - for standard "
                                                    "input."));
@@ -155,12 +232,31 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("expected DESCRIPTION and DATAFILE; see --help"));
     if (paths.at(0) == QLatin1String("-") && streams.input_closed)
         return fail(QStringLiteral("standard input is closed"));
-    Offset offset = 0;
-    if (!parse_offset_argument(arguments.value(offset_option), &offset))
+    Request request;
+    request.description_path = paths.at(0);
+    request.data_path = paths.at(1);
+    RecordRequest &records = request.records;
+    if (!parse_offset_argument(arguments.value(offset_option), &records.offset))
         return fail(QStringLiteral("--offset takes decimal digits, or 0x and hexadecimal "
                                    "digits, below 2^64"));
+    request.records_given = arguments.isSet(records_option);
+    if (request.records_given && !parse_records(arguments.value(records_option), &records))
+        return fail(QStringLiteral("--records takes a whole number from 1 up, below 2^64, or "
+                                   "all"));
+    const QString byte_order = arguments.value(byte_order_option);
+    if (byte_order != QLatin1String("le") && byte_order != QLatin1String("be"))
+        return fail(QStringLiteral("--byte-order takes le or be"));
+    records.endian = byte_order == QLatin1String("be") ? Endian::Big : Endian::Little;
+    const bool csv = arguments.isSet(csv_option);
+    if (csv && arguments.isSet(json_option))
+        return fail(QStringLiteral("--csv and --json cannot be combined"));
+    if (!csv && arguments.isSet(byte_order_option))
+        return fail(QStringLiteral("--byte-order applies only to --csv"));
+    records.format = csv                            ? OutputFormat::Csv
+                     : arguments.isSet(json_option) ? OutputFormat::Json
+                                                    : OutputFormat::Text;
     try {
-        return dump(paths.at(0), paths.at(1), offset, arguments.isSet(json_option));
+        return dump(request);
     } catch (const std::bad_alloc &) {
         // The bytes of a tree may take up to 4 GiB, and its text several times more.
         return fail(QStringLiteral("not enough memory"));

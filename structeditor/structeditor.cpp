@@ -6,6 +6,7 @@
 #include "fieldpicker.h"
 #include "filedrop.h"
 #include "hexwidget.h"
+#include "offsetargument.h"
 #include "pagejump.h"
 #include "parser.h"
 #include "parserexception.h"
@@ -74,9 +75,14 @@ void StructEditor::apply_struct()
         return;
     }
 
+    qint64 start = 0;
+    if (!read_start_offset(ui->start_at->text(), &start)) {
+        show_error(tr("Error"), tr("The Start Offset takes decimal digits, or 0x and "
+                                   "hexadecimal digits, below 2^63."));
+        return;
+    }
     const QString text = ui->struct_textedit->toPlainText();
     RDParser::Parser parser;
-    const qint64 start = ui->start_at->text().toLongLong();
     quint64 size = 0;
     try {
         std::unique_ptr<Struct> tree(parser.parse(text));
@@ -100,6 +106,9 @@ void StructEditor::apply_struct()
         shown_start = start;
         visualizer->show();
         highlight_struct(start, size);
+        last_text = text;
+        last_start = start;
+        emit description_applied(text, start);
     } catch (const RDParser::ParserException &exception) {
         show_error(tr("Parse Error"), exception.message);
     } catch (const std::bad_alloc &) {
@@ -108,53 +117,46 @@ void StructEditor::apply_struct()
     }
 }
 
+// The start offset in the forms kestrix-dump --offset takes, at most the greatest offset a
+// file can hold.
+bool StructEditor::read_start_offset(const QString &text, qint64 *start)
+{
+    quint64 value = 0;
+    if (!parse_offset_argument(text, &value) || value > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    *start = qint64(value);
+    return true;
+}
+
 void StructEditor::close_and_apply()
 {
     apply_struct();
     close();
 }
 
-// The part of the size bytes from start on that lies at or after the file's start, as
-// its first byte and its length; false when no byte is left.
-static bool from_file_start(qint64 start, quint64 size, quint64 *first, quint64 *length)
-{
-    *first = quint64(start);
-    *length = size;
-    if (start < 0) {
-        const quint64 before = quint64(0) - quint64(start);
-        *length = size > before ? size - before : 0;
-        *first = 0;
-    }
-    return *length > 0;
-}
-
-// Marks the bytes of the file that the structure covers. Bytes before the file's start are
-// left out; when no byte is left (an empty structure, or one wholly before the start) the
-// old highlight goes, since start + size - 1 would wrap around and mark nearly everything.
+// Marks the bytes of the file that the structure covers; an empty structure covers none,
+// and start + size - 1 would wrap around and mark nearly everything, so the old highlight
+// just goes.
 void StructEditor::highlight_struct(qint64 start, quint64 size)
 {
-    quint64 first = 0;
-    quint64 length = 0;
-    if (!from_file_start(start, size, &first, &length)) {
+    if (size == 0) {
         hex_widget->reset_highlight();
         return;
     }
-    emit struct_applied(first, first + length - 1);
+    emit struct_applied(quint64(start), quint64(start) + size - 1);
 }
 
 // Selects the bytes of a clicked line of the visualizer, offset bytes after the start of
 // the structure on display, and scrolls to them unless their first byte is on screen.
 void StructEditor::select_field(quint64 offset, quint64 size)
 {
-    const qint64 last_offset = std::numeric_limits<qint64>::max();
-    if (!hex_widget->file || offset > quint64(last_offset - qMax<qint64>(shown_start, 0)))
+    const quint64 last_offset = quint64(std::numeric_limits<qint64>::max());
+    if (!hex_widget->file || size == 0 || offset > last_offset - quint64(shown_start))
         return;
-    quint64 first = 0;
-    quint64 length = 0;
-    if (!from_file_start(shown_start + qint64(offset), size, &first, &length) ||
-        first >= quint64(hex_widget->file_size()))
+    const quint64 first = quint64(shown_start) + offset;
+    if (first >= quint64(hex_widget->file_size()))
         return;
-    const qint64 last = qint64(first + qMin(length - 1, quint64(last_offset) - first));
+    const qint64 last = qint64(first + qMin(size - 1, last_offset - first));
     hex_widget->select_bytes(qint64(first), last);
     if (!on_page(hex_widget, qint64(first)))
         scroll_to_row_of(hex_widget, qint64(first));

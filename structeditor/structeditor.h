@@ -26,14 +26,21 @@ public:
     // Apply would.
     void apply_description(const QString &text, qint64 start);
 
+    // The description and start offset of the last successful Apply; a null text before.
+    QString applied_text() const { return last_text; }
+    qint64 applied_start() const { return last_start; }
+
 signals:
     void struct_applied(qulonglong start, qulonglong end);
+    // After each successful Apply, for views that decode the structure on their own.
+    void description_applied(const QString &text, qint64 start);
 
 public slots:
     void apply_struct();
     void close_and_apply();
 
 private:
+    static bool read_start_offset(const QString &text, qint64 *start);
     void load_description(const QString &path);
     void replace_description(const QString &text);
     void highlight_struct(qint64 start, quint64 size);
@@ -46,8 +53,10 @@ private:
     DataVisualizer *visualizer = nullptr;
     QMessageBox *error_box;
     HexWidget *hex_widget;
-    // The start offset of the structure the visualizer shows.
+    // The start offset of the structure the visualizer shows, never negative.
     qint64 shown_start = 0;
+    QString last_text;
+    qint64 last_start = 0;
 };
 
 #endif // STRUCTEDITOR_H

@@ -134,8 +134,9 @@ std::unique_ptr<StructStatement> Parser::parse_statement()
     switch (current_kind) {
     case StringKeyword:
     case ArrayKeyword: {
-        next_token();
         auto statement = std::make_unique<StringStatement>();
+        statement->is_array = current_kind == ArrayKeyword;
+        next_token();
         parse_string_size(statement.get());
         expect(Identifier, &statement->name);
         expect(Semicolon);

@@ -11,6 +11,8 @@ public:
     void write(QString *text, unsigned int indent) const override;
 
     quint32 length = 0;
+    // Declared with "array" rather than "string"; both decode alike.
+    bool is_array = false;
     // Recorded only: a string declared with a reference covers no bytes.
     QString length_field;
 };

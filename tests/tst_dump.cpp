@@ -29,6 +29,8 @@ private slots:
     void json_deep_and_flat_trees_data();
     void json_deep_and_flat_trees();
     void json_keys_in_help();
+    void records_data();
+    void records();
     void parse_error();
     void cannot_apply_data();
     void cannot_apply();
@@ -378,6 +380,96 @@ void TestDump::json_keys_in_help()
     QVERIFY(result.out.contains("value_be"));
 }
 
+void TestDump::records_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out");
+
+    // 17 bytes: three whole records of 5 and two bytes over.
+    const QByteArray letters = "ABCDEFGHIJKLMNOPQ";
+    const QByteArray text_0 = "rec {\n id: AB;\n tag: \"CDE\";\n};\n";
+    const QByteArray text_1 = "rec {\n id: FG;\n tag: \"HIJ\";\n};\n";
+    const QByteArray text_2 = "rec {\n id: KL;\n tag: \"MNO\";\n};\n";
+    auto json = [](int offset, const char *hex, const char *id, int le, int be, const char *tag) {
+        const QByteArray at = QByteArray::number(offset);
+        return "{\"offset\":" + at +
+               ",\"size\":5,\"root\":{\"kind\":\"struct\",\"name\":" + "\"rec\",\"offset\":" + at +
+               ",\"size\":5,\"members\":[{\"kind\":\"uint\"," + "\"name\":\"id\",\"offset\":" + at +
+               ",\"size\":2,\"hex\":\"" + QByteArray(hex).left(4) + "\",\"text\":\"" + id +
+               "\",\"value_le\":" + QByteArray::number(le) +
+               ",\"value_be\":" + QByteArray::number(be) +
+               "},{\"kind\":\"string\",\"name\":\"tag\",\"offset\":" +
+               QByteArray::number(offset + 2) + ",\"size\":3,\"hex\":\"" + QByteArray(hex).mid(4) +
+               "\",\"text\":\"" + tag + "\"}]}}";
+    };
+    const QByteArray csv_header = "#,offset,id,tag\r\n";
+
+    QTest::newRow("text, 2 records")
+        << record << letters << QStringList{"--records", "2"} << text_0 + text_1;
+    QTest::newRow("text, all: whole records only")
+        << record << letters << QStringList{"--records", "all"} << text_0 + text_1 + text_2;
+    QTest::newRow("text, more than the file holds")
+        << record << letters << QStringList{"--records", "18446744073709551615"}
+        << text_0 + text_1 + text_2;
+    QTest::newRow("text, from an offset")
+        << record << letters << QStringList{"--records", "all", "--offset", "0x5"}
+        << text_1 + text_2;
+    QTest::newRow("text, the first record always")
+        << record << letters << QStringList{"--records", "3", "--offset", "15"}
+        << QByteArray("rec {\n id: PQ;\n tag: \"\";\n};\n");
+    QTest::newRow("text, all: none when the first is not whole")
+        << record << letters << QStringList{"--records", "all", "--offset", "15"} << QByteArray();
+    QTest::newRow("json, an array")
+        << record << letters << QStringList{"--json", "--records", "all", "--offset", "2"}
+        << "[\n" + json(2, "4344454647", "CD", 17475, 17220, "EFG") + ",\n" +
+               json(7, "48494A4B4C", "HI", 18760, 18505, "JKL") + ",\n" +
+               json(12, "4D4E4F5051", "MN", 20045, 19790, "OPQ") + "\n]\n";
+    QTest::newRow("json, one record is an array too")
+        << record << letters << QStringList{"--records", "1", "--json"}
+        << "[\n" + json(0, "4142434445", "AB", 16961, 16706, "CDE") + "\n]\n";
+    QTest::newRow("json, none") << record << letters
+                                << QStringList{"--records", "all", "--json", "--offset", "17"}
+                                << QByteArray("[]\n");
+    QTest::newRow("csv, one record by default") << record << letters << QStringList{"--csv"}
+                                                << csv_header + "0,0,16961,\"\"\"CDE\"\"\"\r\n";
+    QTest::newRow("csv, big-endian, all")
+        << record << letters << QStringList{"--csv", "--records", "all", "--byte-order", "be"}
+        << csv_header + "0,0,16706,\"\"\"CDE\"\"\"\r\n1,5,17991,\"\"\"HIJ\"\"\"\r\n"
+                        "2,10,19276,\"\"\"MNO\"\"\"\r\n";
+    QTest::newRow("csv, little-endian said")
+        << record << letters << QStringList{"--csv", "--records", "2", "--byte-order", "le"}
+        << csv_header + "0,0,16961,\"\"\"CDE\"\"\"\r\n1,5,18246,\"\"\"HIJ\"\"\"\r\n";
+    QTest::newRow("csv, the first record past the end")
+        << record << letters << QStringList{"--csv", "--offset", "16"}
+        << csv_header + "0,16,(past the end),(past the end)\r\n";
+    QTest::newRow("csv, nested names, escapes, negative numbers")
+        << QByteArray("struct { struct { int(3) aa; array[4] raw; } body; } st;")
+        << QByteArray("\xff\xff\xff\"\\\0\xe2\xfe\xff\x7f\t,\xc3\xa9", 14)
+        << QStringList{"--csv", "--records", "all"}
+        << QByteArray("#,offset,body.aa,body.raw\r\n0,0,-1,\"\"\"\\\"\"\\\\\\0\\xE2\"\"\"\r\n"
+                      "1,7,8388606,\"\"\"\\t,\xc3\xa9\"\"\"\r\n");
+    QTest::newRow("size 0, one record")
+        << QByteArray("struct { string[:aa] title; } st;") << letters
+        << QStringList{"--records", "1", "--csv"} << QByteArray("#,offset,title\r\n0,0,\r\n");
+}
+
+// Consecutive records, as text, JSON and CSV.
+void TestDump::records()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+
+    const DumpRun result =
+        run(arguments + QStringList{write("description", description), write("data", data)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, 0);
+}
+
 void TestDump::parse_error()
 {
     const DumpRun result =
@@ -458,6 +550,35 @@ void TestDump::cannot_apply_data()
         << record << QStringList{"--offset", "18446744073709551612"} + files
         << QByteArray("kestrix-dump: the structure's 5 bytes at offset 18446744073709551612 run "
                       "past offset 2^64 - 1\n");
+
+    const QByteArray bad_records =
+        "kestrix-dump: --records takes a whole number from 1 up, below 2^64, or all\n";
+    for (const char *count :
+         {"", "0", "-1", "+2", "0x10", "1e3", "ALL", "2 ", "two", "18446744073709551616"}) {
+        QTest::addRow("records '%s'", count)
+            << record << QStringList{"--records", count} + files << bad_records;
+    }
+    QTest::newRow("records without value")
+        << record << files + QStringList{"--records"}
+        << QByteArray("kestrix-dump: Missing value after '--records'.\n");
+    for (const char *order : {"", "LE", "little", "b"}) {
+        QTest::addRow("byte order '%s'", order)
+            << record << QStringList{"--csv", "--byte-order", order} + files
+            << QByteArray("kestrix-dump: --byte-order takes le or be\n");
+    }
+    QTest::newRow("byte order without --csv")
+        << record << QStringList{"--byte-order", "be"} + files
+        << QByteArray("kestrix-dump: --byte-order applies only to --csv\n");
+    QTest::newRow("csv and json") << record << QStringList{"--csv", "--json"} + files
+                                  << QByteArray(
+                                         "kestrix-dump: --csv and --json cannot be combined\n");
+    const QByteArray no_repeat =
+        "kestrix-dump: a structure of 0 bytes cannot repeat: --records takes only 1 for it\n";
+    QTest::newRow("size 0, 2 records") << QByteArray("struct { uint(0) aa; } st;")
+                                       << QStringList{"--records", "2"} + files << no_repeat;
+    QTest::newRow("size 0, all records")
+        << QByteArray("struct { } st;") << QStringList{"--csv", "--records", "all"} + files
+        << no_repeat;
 }
 
 void TestDump::cannot_apply()
@@ -476,13 +597,19 @@ void TestDump::cannot_apply()
 
 void TestDump::full_standard_output()
 {
-    QProcess process;
-    process.setStandardOutputFile("/dev/full");
-    process.start(KESTRIX_DUMP_BINARY, {write("description", record), write("data", "ABCDE")});
-    process.waitForFinished(60000);
-    QCOMPARE(process.readAllStandardError(),
-             QByteArray("kestrix-dump: cannot write standard output: No space left on device\n"));
-    QCOMPARE(process.exitCode(), 2);
+    const QStringList files = {write("description", record), write("data", "ABCDE")};
+    for (const QStringList &options :
+         {QStringList(), QStringList{"--records", "all"}, QStringList{"--csv"},
+          QStringList{"--json", "--records", "1"}}) {
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(KESTRIX_DUMP_BINARY, options + files);
+        process.waitForFinished(60000);
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("kestrix-dump: cannot write standard output: No space left on "
+                            "device\n"));
+        QCOMPARE(process.exitCode(), 2);
+    }
 }
 
 void TestDump::not_enough_memory()

@@ -14,6 +14,8 @@ class TestExamples : public QObject
 private slots:
     void decodes_data();
     void decodes();
+    void program_headers_as_records_data();
+    void program_headers_as_records();
     void notes_match_data();
     void notes_match();
 
@@ -58,6 +60,36 @@ static QByteArray elf_header(bool big_endian)
            number(3, 2) + number(0x3e, 2) + number(1, 4) + number(0x61d0, 8) + number(64, 8) +
            number(0x3a58, 8) + number(0, 4) + number(64, 2) + number(56, 2) + number(13, 2) +
            number(64, 2) + number(31, 2) + number(30, 2);
+}
+
+// One program header of the table the ELF header above points to, at e_phoff 64: entry
+// `index` of 13, with values that differ between entries and fill all the bytes of some.
+struct ProgramHeader
+{
+    quint64 type, flags, offset, vaddr, paddr, filesz, memsz, align;
+};
+
+static ProgramHeader program_header(int index)
+{
+    const quint64 k = quint64(index);
+    return {index == 0  ? 6
+            : index < 5 ? 1
+                        : 0x6474e550 + k,
+            4 | (k & 3),
+            0x1000 * k,
+            0xffffffff80000000 + 0x1000 * k,
+            0x1000 * k + 1,
+            0x38 * k,
+            index == 12 ? ~quint64(0) : 0x40 * k,
+            quint64(1) << (k % 13)};
+}
+
+static QByteArray program_header_bytes(const ProgramHeader &entry, bool big_endian)
+{
+    const auto number = big_endian ? be : le;
+    return number(entry.type, 4) + number(entry.flags, 4) + number(entry.offset, 8) +
+           number(entry.vaddr, 8) + number(entry.paddr, 8) + number(entry.filesz, 8) +
+           number(entry.memsz, 8) + number(entry.align, 8);
 }
 
 // kestrix-dump's JSON fields below `node`, by the path of names below the root joined with
@@ -118,6 +150,21 @@ void TestExamples::decodes_data()
                                                {"e_entry", "hex", "00000000000061D0"},
                                                {"e_entry", "value_be", 0x61d0},
                                                {"e_shstrndx", "value_be", 30}};
+
+    const ProgramHeader load = program_header(3);
+    QTest::newRow("ELF program header")
+        << "elf64-program-header.desc" << program_header_bytes(load, false)
+        << Checks{{"p_type", "value_le", 1},
+                  {"p_flags", "offset", 4},
+                  {"p_flags", "value_le", 7},
+                  {"p_offset", "value_le", 0x3000},
+                  {"p_vaddr", "hex", "00300080FFFFFFFF"},
+                  {"p_paddr", "value_le", 0x3001},
+                  {"p_filesz", "value_le", 0xa8},
+                  {"p_memsz", "offset", 40},
+                  {"p_memsz", "value_le", 0xc0},
+                  {"p_align", "offset", 48},
+                  {"p_align", "value_le", 8}};
 
     const QByteArray ihdr = QByteArray("IHDR") + be(64, 4) + be(48, 4) + char(8) + char(6) +
                             char(0) + char(0) + char(0);
@@ -217,6 +264,58 @@ void TestExamples::decodes()
         const QByteArray shown = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         QVERIFY2(value == check.value, qPrintable(check.field + ' ' + check.key + ": " + shown));
     }
+}
+
+void TestExamples::program_headers_as_records_data()
+{
+    QTest::addColumn<bool>("big_endian");
+
+    QTest::newRow("little-endian") << false;
+    QTest::newRow("big-endian") << true;
+}
+
+// The header gives e_phoff and e_phnum; the program header description at e_phoff with
+// e_phnum records gives every entry of the table the fixture holds, one CSV row each.
+void TestExamples::program_headers_as_records()
+{
+    QFETCH(bool, big_endian);
+
+    QByteArray file = elf_header(big_endian);
+    for (int i = 0; i < 13; ++i)
+        file += program_header_bytes(program_header(i), big_endian);
+    // Bytes that are not a whole entry, as the section data that follows would be.
+    file += QByteArray(30, '\xee');
+    const QString path = write_file(dir, "elf", file);
+
+    const QMap<QString, QJsonObject> header = decode("elf64-header.desc", path);
+    const QString order = big_endian ? "value_be" : "value_le";
+    const QString phoff = QString::number(header.value("e_phoff").value(order).toInt());
+    const QString phnum = QString::number(header.value("e_phnum").value(order).toInt());
+    QCOMPARE(phoff, QString("64"));
+    QCOMPARE(phnum, QString("13"));
+
+    QByteArray expected =
+        "#,offset,p_type,p_flags,p_offset,p_vaddr,p_paddr,p_filesz,p_memsz,p_align\r\n";
+    for (int i = 0; i < 13; ++i) {
+        const ProgramHeader entry = program_header(i);
+        QByteArrayList cells{QByteArray::number(i), QByteArray::number(64 + 56 * i)};
+        for (quint64 value : {entry.type, entry.flags, entry.offset, entry.vaddr, entry.paddr,
+                              entry.filesz, entry.memsz, entry.align})
+            cells << QByteArray::number(value);
+        expected += cells.join(',') + "\r\n";
+    }
+    const QString example = KESTRIX_EXAMPLES "/elf64-program-header.desc";
+    const DumpRun rows = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le", "--records",
+                                   phnum, "--offset", phoff, example, path});
+    QCOMPARE(rows.err, QByteArray());
+    QCOMPARE(rows.out, expected);
+    QCOMPARE(rows.status, 0);
+
+    // All the records to the end are the 13 entries: the 30 bytes after them are no whole
+    // record.
+    const DumpRun all = run_dump({"--csv", "--byte-order", big_endian ? "be" : "le", "--records",
+                                  "all", "--offset", phoff, example, path});
+    QCOMPARE(all.out, expected);
 }
 
 // Each table row of the notes, "| offset | `field` | bytes | order | meaning |", against the

@@ -103,7 +103,7 @@ void TestFileSafety::whole_session_leaves_file_unchanged()
                                "struct {\narray[16] bytes;\nint(2) count;\n} inner;\n} head;";
         apply(window, record, "0");
         apply(window, record, "299990");
-        apply(window, record, "-3");
+        apply(window, record, "0x3");
         apply(window, "struct {\nstring[1000000] tail;\n} all;", "1000");
         QVERIFY(window.hex_widget->highlight_range->active);
 

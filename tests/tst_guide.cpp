@@ -75,7 +75,7 @@ void TestGuide::initTestCase()
 // no example of the guide goes unchecked.
 void TestGuide::blocks_are_known()
 {
-    static const QStringList results = {"bytes", "output", "json", "error"};
+    static const QStringList results = {"bytes", "output", "json", "csv", "error"};
     static const QRegularExpression hex_bytes("\\A(?:[0-9A-F]{2}\\s+)*\\z");
     QStringList seen;
     int descriptions = 0;
@@ -106,6 +106,7 @@ void TestGuide::examples_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("error");
 
     for (int i = 0; i < blocks.size(); ++i) {
@@ -118,7 +119,8 @@ void TestGuide::examples_data()
             shown.insert(blocks.at(j).word, blocks.at(j).text);
         QTest::addRow("line %d", blocks.at(i).line)
             << blocks.at(i).text << QByteArray::fromHex(shown.value("bytes"))
-            << shown.value("output") << shown.value("json") << shown.value("error");
+            << shown.value("output") << shown.value("json") << shown.value("csv")
+            << shown.value("error");
     }
 }
 
@@ -128,6 +130,7 @@ void TestGuide::examples()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, json);
+    QFETCH(QByteArray, csv);
     QFETCH(QByteArray, error);
 
     const QString description_path = write_file(dir, "description", description);
@@ -146,6 +149,11 @@ void TestGuide::examples()
         const DumpRun document = run_dump({"--json", description_path, data_path});
         QCOMPARE(document.err, QByteArray());
         QCOMPARE(document.out, compact(json) + '\n');
+    }
+    if (!csv.isNull()) {
+        const DumpRun rows = run_dump({"--csv", "--records", "all", description_path, data_path});
+        QCOMPARE(rows.err, QByteArray());
+        QCOMPARE(rows.out, QByteArray(csv).replace("\n", "\r\n"));
     }
 }
 

@@ -34,6 +34,8 @@ private slots:
     void form();
     void apply_data();
     void apply();
+    void start_offset_data();
+    void start_offset();
     void reuses_visualizer_and_moves_highlight();
     void parse_errors_keep_the_last_result();
     void ok_with_parse_error_closes();
@@ -144,25 +146,10 @@ void TestStructEditor::apply_data()
     QTest::newRow("10") << "10"
                         << "rec {\n id: KL;\n tag: \"MNO\";\n};\n"
                         << true << 10ULL << 14ULL;
-    QTest::newRow("empty") << ""
-                           << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
-                           << true << 0ULL << 4ULL;
-    QTest::newRow("letters") << "abc"
-                             << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
-                             << true << 0ULL << 4ULL;
-    QTest::newRow("hexadecimal") << "0x10"
-                                 << "rec {\n id: AB;\n tag: \"CDE\";\n};\n"
-                                 << true << 0ULL << 4ULL;
     // Bytes the file does not hold are zeros, which end a value.
     QTest::newRow("past the end") << "62"
                                   << "rec {\n id: +/;\n tag: \"\";\n};\n"
                                   << true << 62ULL << 66ULL;
-    QTest::newRow("before the start") << "-2"
-                                      << "rec {\n id: ;\n tag: \"ABC\";\n};\n"
-                                      << true << 0ULL << 2ULL;
-    QTest::newRow("wholly before the start") << "-5"
-                                             << "rec {\n id: ;\n tag: \"\";\n};\n"
-                                             << false << 0ULL << 0ULL;
 }
 
 void TestStructEditor::apply()
@@ -189,6 +176,60 @@ void TestStructEditor::apply()
         QCOMPARE(applied.first(), QVariantList({first, last}));
     }
     QVERIFY(shown_boxes().isEmpty());
+}
+
+void TestStructEditor::start_offset_data()
+{
+    QTest::addColumn<QString>("offset");
+    // -1 when the offset is refused.
+    QTest::addColumn<int>("start");
+
+    QTest::newRow("16") << "16" << 16;
+    QTest::newRow("0x10") << "0x10" << 16;
+    QTest::newRow("0X10") << "0X10" << 16;
+    QTest::newRow("hex digits either case") << "0x1a" << 26;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("0x") << "0x" << -1;
+    QTest::newRow("-1") << "-1" << -1;
+    QTest::newRow("1e3") << "1e3" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("letters") << "abc" << -1;
+    QTest::newRow("spaces") << " 16" << -1;
+    QTest::newRow("2^63") << "9223372036854775808" << -1;
+}
+
+// The offset takes the forms of kestrix-dump --offset; any other text is refused with a box
+// and nothing is applied: the values and the highlight stay as they were.
+void TestStructEditor::start_offset()
+{
+    QFETCH(QString, offset);
+    QFETCH(int, start);
+
+    set_input(record, "4");
+    click(QDialogButtonBox::Apply);
+    const QString before = visualizer_text();
+
+    QSignalSpy applied(editor, &StructEditor::struct_applied);
+    set_input(record, offset);
+    click(QDialogButtonBox::Apply);
+    const QList<QMessageBox *> boxes = shown_boxes();
+    if (start < 0) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->windowTitle(), QString("Error"));
+        QCOMPARE(boxes.first()->text(), QString("The Start Offset takes decimal digits, or 0x "
+                                                "and hexadecimal digits, below 2^63."));
+        boxes.first()->close();
+        QCOMPARE(applied.size(), 0);
+        QCOMPARE(visualizer_text(), before);
+        QCOMPARE(hex->highlight_range->start, 4ULL);
+        return;
+    }
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied.first(), QVariantList({qulonglong(start), qulonglong(start + 4)}));
+    const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
+    QCOMPARE(visualizer_text(), "rec {\n id: " + letters.mid(start, 2) + ";\n tag: \"" +
+                                    letters.mid(start + 2, 3) + "\";\n};\n");
 }
 
 void TestStructEditor::reuses_visualizer_and_moves_highlight()
@@ -393,15 +434,14 @@ void TestStructEditor::hostile_input_data()
     QTest::newRow("token of 10 MB") << "struct {\n" + QString(10000000, '7') << "0"
                                     << "Parse Error"
                                     << "Got '777";
+    const QString refused = "The Start Offset takes";
     QTest::newRow("most negative offset") << record << "-9223372036854775808"
-                                          << ""
-                                          << "rec {\n id: ;\n tag: \"\";\n};\n";
+                                          << "Error" << refused;
     QTest::newRow("greatest offset") << record << "9223372036854775807"
                                      << ""
                                      << "rec {\n id: ;\n tag: \"\";\n};\n";
     QTest::newRow("offset past 64 bits") << record << "99999999999999999999"
-                                         << ""
-                                         << "rec {\n id: AB;\n tag: \"CDE\";\n};\n";
+                                         << "Error" << refused;
 }
 
 // Whatever is typed, Apply shows values or a box, and the window goes on.

@@ -22,6 +22,8 @@ public:
     // Writes the document of `tree` applied at `offset`, ended by a line feed. False when
     // the device fails; its errorString() tells why.
     bool write_document(const Struct &tree, quint64 offset);
+    // Writes the same object with nothing after it, as one record of an array.
+    bool write_object(const Struct &tree, quint64 offset);
 
 private:
     // Writes the node at file offset `offset` and returns its size.

@@ -55,13 +55,21 @@ JsonWriter::JsonWriter(QIODevice *device) : device(device)
 
 bool JsonWriter::write_document(const Struct &tree, quint64 offset)
 {
+    if (!write_object(tree, offset))
+        return false;
+    buffer += '\n';
+    return flush();
+}
+
+bool JsonWriter::write_object(const Struct &tree, quint64 offset)
+{
     buffer += "{\"offset\":";
     append_number(offset);
     buffer += ",\"size\":";
     append_number(tree.size());
     buffer += ",\"root\":";
     write_node(tree, offset);
-    buffer += "}\n";
+    buffer += '}';
     return flush();
 }
 
