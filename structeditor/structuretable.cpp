@@ -67,6 +67,9 @@ StructureTable::StructureTable(HexWidget *hex_widget, QWidget *parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
     rows->hide();
+    // Column widths are measured on the rows on screen only, not on a thousand of them.
+    rows->setResizeContentsPrecision(0);
+    ui->records_view->horizontalHeader()->setResizeContentsPrecision(0);
     const QRegularExpression digits("[0-9]{1,19}");
     ui->records_edit->setValidator(new QRegularExpressionValidator(digits, this));
     ui->record_edit->setValidator(new QRegularExpressionValidator(digits, this));
@@ -124,8 +127,8 @@ void StructureTable::show_table()
     fit_columns();
 }
 
-// A view on screen measures only the rows it shows; a hidden one would decode every row
-// the model lists.
+// A view on screen measures only the rows it shows (the precision set above); a hidden one
+// would decode every row the model lists.
 void StructureTable::fit_columns()
 {
     if (ui->records_view->isVisible())
