@@ -40,6 +40,7 @@ private slots:
     void copy();
     void shortcuts_list_every_key();
     void guide_and_about();
+    void manual_and_readme_list_every_key();
 
 private:
     QString make_file(const QString &name, const QByteArray &bytes);
@@ -330,6 +331,55 @@ void TestWindowMenus::guide_and_about()
     QVERIFY(text.contains("Kestrix developers"));
     QVERIFY(text.contains(qVersion()));
     about->close();
+}
+
+// The keys as the documents write them, in Qt's portable form.
+static QString portable(QString keys)
+{
+    keys.replace("Page Up", "PgUp").replace("Page Down", "PgDown");
+    return QKeySequence(keys, QKeySequence::PortableText).toString();
+}
+
+static QStringList lines_of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n');
+}
+
+// The table of README's keys, the manual page's KEYS section and the keys the window answers
+// to with a file and a selection (and Esc, while a search runs) hold the same keys.
+void TestWindowMenus::manual_and_readme_list_every_key()
+{
+    QStringList readme;
+    const QStringList readme_lines = lines_of(KESTRIX_README);
+    int line = readme_lines.indexOf("| Key | Command |");
+    QVERIFY(line > 0);
+    for (line += 2; line < readme_lines.size() && readme_lines.at(line).startsWith("| "); ++line)
+        readme << portable(readme_lines.at(line).section('|', 1, 1).trimmed());
+
+    QStringList manual;
+    const QStringList manual_lines = lines_of(KESTRIX_MANUAL);
+    line = manual_lines.indexOf("[KEYS]");
+    QVERIFY(line > 0);
+    for (++line; line < manual_lines.size() && !manual_lines.at(line).startsWith('['); ++line) {
+        if (manual_lines.at(line).startsWith(".B "))
+            manual << portable(manual_lines.at(line).mid(3));
+    }
+
+    KestrixWindow window;
+    window.open_file(make_file("bytes", "0123"));
+    window.hex_widget->select_bytes(0, 1);
+    QStringList answered;
+    for (const ShortcutsDialog::Entry &entry : ShortcutsDialog::entries(&window)) {
+        if (entry.enabled || entry.keys == QKeySequence(Qt::Key_Escape))
+            answered << entry.keys.toString();
+    }
+    QCOMPARE(readme, manual);
+    readme.sort();
+    answered.sort();
+    QCOMPARE(readme, answered);
 }
 
 QTEST_MAIN(TestWindowMenus)
