@@ -2,6 +2,7 @@
 
 #include "hexwidget.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 
 OffsetGutter::OffsetGutter(HexWidget *hex_widget, QWidget *parent)
@@ -10,7 +11,7 @@ OffsetGutter::OffsetGutter(HexWidget *hex_widget, QWidget *parent)
     setObjectName("offset_gutter");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
-    setFont(hex_widget->font());
+    take_font();
     setFixedWidth(wanted_width());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(hex_widget, SIGNAL(updating()), this, SLOT(follow_view()));
@@ -44,10 +45,19 @@ int OffsetGutter::wanted_width() const
     return (digits + 1) * fontMetrics().horizontalAdvance('0');
 }
 
+void OffsetGutter::take_font()
+{
+    setFont(hex_widget->font());
+    // At the widget's resolution, as its painter would resolve the font.
+    raw_font = QRawFont::fromFont(QFont(font(), this));
+    digit_glyphs = raw_font.glyphIndexesForString(QStringLiteral("0123456789ABCDEF"));
+    digit_advance = raw_font.advancesForGlyphIndexes(digit_glyphs).value(0).x();
+}
+
 void OffsetGutter::follow_view()
 {
     if (font() != hex_widget->font())
-        setFont(hex_widget->font());
+        take_font();
     digits = digits_for(hex_widget->laid_out_size());
     const int old_width = maximumWidth(), new_width = wanted_width();
     if (new_width != old_width) {
@@ -59,17 +69,27 @@ void OffsetGutter::follow_view()
 
 void OffsetGutter::paintEvent(QPaintEvent *)
 {
-    if (!hex_widget->file || hex_widget->row_height <= 0)
+    if (!hex_widget->file || hex_widget->row_height <= 0 || digit_glyphs.size() != 16)
         return;
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    const int half = fontMetrics().horizontalAdvance('0') / 2;
-    const int top = hex_widget->y() - y();
-    const int baseline = fontMetrics().ascent();
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    const qreal left = digit_advance / 2;
+    const qreal top = hex_widget->y() - y() + raw_font.ascent();
     for (int row = 0; row < hex_widget->rows; ++row) {
         const QString text = label(row);
         if (text.isEmpty())
             break;
-        painter.drawText(half, top + row * hex_widget->row_height + baseline, text);
+        for (int i = 0; i < text.size(); ++i) {
+            const ushort c = text.at(i).unicode();
+            glyphs << digit_glyphs.at(c <= '9' ? c - '0' : c - 'A' + 10);
+            positions << QPointF(left + i * digit_advance, top + row * hex_widget->row_height);
+        }
     }
+    QGlyphRun run;
+    run.setRawFont(raw_font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawGlyphRun(QPointF(0, 0), run);
 }

@@ -1,7 +1,9 @@
 #ifndef OFFSETGUTTER_H
 #define OFFSETGUTTER_H
 
+#include <QRawFont>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class HexWidget;
@@ -39,9 +41,14 @@ protected:
 
 private:
     int wanted_width() const;
+    void take_font();
 
     HexWidget *hex_widget;
     int digits = least_digits;
+    // The labels are drawn as one run of glyphs of the 16 hex digits, not shaped as text.
+    QRawFont raw_font;
+    QVector<quint32> digit_glyphs;
+    qreal digit_advance = 0;
 };
 
 #endif
