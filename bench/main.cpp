@@ -22,6 +22,7 @@
 #include "txtdisplaywidget.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -864,7 +865,10 @@ void overview_reads_at_the_floor()
     // Closing the window 20 ms into the computation of the 64 MiB file.
     const auto window = make_window();
     window->open_file(dense);
+    // Built on first use, as Ctrl+I builds it.
+    window->findChild<QAction *>("action_FileOverview")->trigger();
     auto *overview = window->findChild<OverviewWindow *>();
+    overview->close();
     const QVector<double> close_times = median_times({[&] { overview->close(); }}, 21, [&](int) {
         overview->show_overview();
         QThread::msleep(20);

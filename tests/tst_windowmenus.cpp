@@ -1,5 +1,6 @@
 #include "bytecopier.h"
 #include "finddialog.h"
+#include "gomenu.h"
 #include "gotooffsetdialog.h"
 #include "helpmenu.h"
 #include "hexwidget.h"
@@ -121,6 +122,16 @@ void TestWindowMenus::go_menu()
     QVERIFY(entries(menu).at(7).endsWith("|off"));
     window.new_file();
     QVERIFY(entries(menu).at(0).endsWith("|off"));
+
+    // A command on the file added by another window goes after File Overview, and is enabled
+    // with a file as the others are.
+    auto *table = new QAction("Structure Table", &window);
+    table->setObjectName("action_StructureTable");
+    window.findChild<GoMenu *>()->add_file_command(table);
+    QCOMPARE(entries(menu).at(6), QString("action_StructureTable|Structure Table||off"));
+    QCOMPARE(entries(menu).at(7), QString("-"));
+    window.open_file(make_file("bytes", "0123456789"));
+    QVERIFY(table->isEnabled());
 }
 
 void TestWindowMenus::help_menu()
