@@ -463,21 +463,24 @@ void TestOverview::status_line_keeps_its_text()
     window.open_file(write_file("regions", regions()));
     OverviewWindow *overview = open_overview(window);
     QVERIFY(overview);
+    QTRY_VERIFY(!overview->is_computing());
+    overview->resize(1400, overview->height());
+    QCoreApplication::processEvents();
     auto *plot = overview->findChild<OverviewPlot *>();
-    const QPoint place = plot->band(64).center();
-    QTest::mouseMove(plot, place);
-    const QString whole = overview->statusBar()->currentMessage();
-    QVERIFY(whole.contains("entropy"));
-    QVERIFY(overview->statusBar()->toolTip().isEmpty());
+    QTest::mouseMove(plot, plot->band(192).center());
+    QStatusBar *status = overview->statusBar();
+    const QString whole = status->currentMessage();
+    QVERIFY2(whole.endsWith("mostly printable ASCII"), qPrintable(whole));
+    QVERIFY(status->toolTip().isEmpty());
 
+    // Narrowed, the line is cut anew, within the bar.
     overview->resize(overview->minimumSizeHint().width(), overview->height());
-    QTest::mouseMove(plot, place + QPoint(1, 0));
-    const QString cut = overview->statusBar()->currentMessage();
+    QCoreApplication::processEvents();
+    const QString cut = status->currentMessage();
     QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
     QVERIFY(whole.startsWith(cut.chopped(1)));
-    QCOMPARE(overview->statusBar()->toolTip(), whole);
-    const QFontMetrics metrics = overview->statusBar()->fontMetrics();
-    QVERIFY(metrics.horizontalAdvance(cut) < overview->statusBar()->width());
+    QCOMPARE(status->toolTip(), whole);
+    QVERIFY(status->fontMetrics().horizontalAdvance(cut) < status->width());
     overview->close();
 }
 
