@@ -112,8 +112,8 @@ QByteArray ByteCopier::selected_bytes()
     }
     QByteArray bytes = hex_widget->source.read(first, length);
     if (bytes.size() != length) {
-        window->statusBar()->showMessage(
-            tr("The selection could not be read: nothing was copied."), 5000);
+        window->statusBar()->showMessage(tr("The selection could not be read: nothing was copied."),
+                                         5000);
         return QByteArray();
     }
     window->statusBar()->showMessage(

@@ -105,8 +105,7 @@ DataInspector::DataInspector(HexWidget *hex_widget, TxtDisplayWidget *txt_displa
 
 void DataInspector::follow_application(Qt::ApplicationState state)
 {
-    hex_widget->window()->setAttribute(Qt::WA_AlwaysShowToolTips,
-                                       state == Qt::ApplicationActive);
+    hex_widget->window()->setAttribute(Qt::WA_AlwaysShowToolTips, state == Qt::ApplicationActive);
 }
 
 QString DataInspector::values_text(const QByteArray &bytes)

@@ -5,10 +5,10 @@
 #include "pagejump.h"
 #include "searchjob.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFile>
 #include <QLocale>
-#include <QAction>
 #include <QMainWindow>
 #include <QShortcut>
 #include <QStatusBar>

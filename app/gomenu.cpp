@@ -19,20 +19,21 @@ GoMenu::GoMenu(QMainWindow *window, HexWidget *hex_widget, Navigator *navigator,
     menu = window->menuBar()->addMenu(tr("&Go"));
     menu->setObjectName("menu_Go");
 
-    QAction *go_to = add_action("action_GoToOffset", tr("Go to Offset…"),
-                                QKeySequence(Qt::CTRL + Qt::Key_G));
+    QAction *go_to =
+        add_action("action_GoToOffset", tr("Go to Offset…"), QKeySequence(Qt::CTRL + Qt::Key_G));
     connect(go_to, SIGNAL(triggered()), navigator, SLOT(ask_offset()));
-    QAction *find = add_action("action_FindDialog", tr("Find…"), QKeySequence(Qt::CTRL + Qt::Key_F));
+    QAction *find =
+        add_action("action_FindDialog", tr("Find…"), QKeySequence(Qt::CTRL + Qt::Key_F));
     connect(find, SIGNAL(triggered()), finder, SLOT(ask_pattern()));
     QAction *next = add_action("action_FindNext", tr("Find Next"), QKeySequence(Qt::Key_F3));
     connect(next, SIGNAL(triggered()), finder, SLOT(find_next()));
-    QAction *previous =
-        add_action("action_FindPrevious", tr("Find Previous"), QKeySequence(Qt::SHIFT + Qt::Key_F3));
+    QAction *previous = add_action("action_FindPrevious", tr("Find Previous"),
+                                   QKeySequence(Qt::SHIFT + Qt::Key_F3));
     connect(previous, SIGNAL(triggered()), finder, SLOT(find_previous()));
     finder->share_keys({next, previous});
     menu->addSeparator();
-    QAction *overview_action = add_action("action_FileOverview", tr("File Overview"),
-                                          QKeySequence(Qt::CTRL + Qt::Key_I));
+    QAction *overview_action =
+        add_action("action_FileOverview", tr("File Overview"), QKeySequence(Qt::CTRL + Qt::Key_I));
     connect(overview_action, SIGNAL(triggered()), this, SLOT(show_overview()));
     file_commands = {go_to, find, next, previous, overview_action};
 

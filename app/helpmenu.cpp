@@ -29,9 +29,9 @@ QUrl HelpMenu::guide_url()
 {
     // The program is installed as PREFIX/bin/kestrix and the guide as
     // PREFIX/share/kestrix/docs/structure-language.md.
-    const QStringList places = {
-        QCoreApplication::applicationDirPath() + "/../share/kestrix/docs/structure-language.md",
-        QString(KESTRIX_SOURCE_DIR) + "/docs/structure-language.md"};
+    const QStringList places = {QCoreApplication::applicationDirPath() +
+                                    "/../share/kestrix/docs/structure-language.md",
+                                QString(KESTRIX_SOURCE_DIR) + "/docs/structure-language.md"};
     for (const QString &place : places) {
         const QFileInfo guide(place);
         if (guide.isFile())

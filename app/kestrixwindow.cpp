@@ -83,8 +83,8 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     auto *offset_readout = new OffsetReadout(hex_widget, txt_display, nullptr);
     statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
     new DataInspector(hex_widget, txt_display, this);
-    go_menu = new GoMenu(this, hex_widget, new Navigator(this, hex_widget),
-                         new Finder(this, hex_widget));
+    go_menu =
+        new GoMenu(this, hex_widget, new Navigator(this, hex_widget), new Finder(this, hex_widget));
     new HelpMenu(this);
     // A key of the window in no menu, as the form's File menu has no Quit. Through close(),
     // as the window's close button, so that closeEvent stores the state.

@@ -54,7 +54,8 @@ QList<ShortcutsDialog::Entry> ShortcutsDialog::entries(QMainWindow *window)
     }
     for (QShortcut *shortcut : window->findChildren<QShortcut *>()) {
         if (shortcut->parentWidget() == window && !shortcut->key().isEmpty())
-            found.append({shortcut->key(), shortcut->whatsThis(), QString(), shortcut->isEnabled()});
+            found.append(
+                {shortcut->key(), shortcut->whatsThis(), QString(), shortcut->isEnabled()});
     }
     return found;
 }

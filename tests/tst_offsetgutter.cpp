@@ -145,8 +145,8 @@ void TestOffsetGutter::last_page_of_a_terabyte()
     int last = 0;
     while (!gutter->label(last + 1).isEmpty())
         ++last;
-    const qint64 first = (qint64(1) << 40) - 1 - ((qint64(1) << 40) - 1 - hex->view_start) %
-                                                     hex->bytes_per_row();
+    const qint64 first =
+        (qint64(1) << 40) - 1 - ((qint64(1) << 40) - 1 - hex->view_start) % hex->bytes_per_row();
     QCOMPARE(gutter->label(last), QString::number(first, 16).toUpper());
     QCOMPARE(gutter->label(last).size(), 10);
 }

@@ -422,10 +422,8 @@ void TestOverview::placed_beside_the_window_data()
     QTest::newRow("room at the left only")
         << QRect(1200, 100, 700, 600) << QRect(620, 100, 580, 660);
     QTest::newRow("low on the screen") << QRect(100, 700, 800, 300) << QRect(900, 380, 580, 660);
-    QTest::newRow("narrower at the right")
-        << QRect(400, 0, 1100, 1040) << QRect(1500, 0, 420, 660);
-    QTest::newRow("narrower at the left")
-        << QRect(400, 0, 1200, 1040) << QRect(0, 0, 400, 660);
+    QTest::newRow("narrower at the right") << QRect(400, 0, 1100, 1040) << QRect(1500, 0, 420, 660);
+    QTest::newRow("narrower at the left") << QRect(400, 0, 1200, 1040) << QRect(0, 0, 400, 660);
     QTest::newRow("no room: over it") << QRect(0, 0, 1920, 1040) << QRect(1340, 0, 580, 660);
 }
 

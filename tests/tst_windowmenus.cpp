@@ -102,13 +102,13 @@ void TestWindowMenus::go_menu()
 {
     KestrixWindow window;
     auto *menu = window.findChild<QMenu *>("menu_Go");
-    QCOMPARE(entries(menu), QStringList({"action_GoToOffset|Go to Offset…|Ctrl+G|off",
-                                         "action_FindDialog|Find…|Ctrl+F|off",
-                                         "action_FindNext|Find Next|F3|off",
-                                         "action_FindPrevious|Find Previous|Shift+F3|off", "-",
-                                         "action_FileOverview|File Overview|Ctrl+I|off", "-",
-                                         "action_CopyHex|Copy as Hex|Ctrl+C|off",
-                                         "action_CopyText|Copy as Text|Ctrl+Shift+C|off"}));
+    QCOMPARE(entries(menu),
+             QStringList({"action_GoToOffset|Go to Offset…|Ctrl+G|off",
+                          "action_FindDialog|Find…|Ctrl+F|off", "action_FindNext|Find Next|F3|off",
+                          "action_FindPrevious|Find Previous|Shift+F3|off", "-",
+                          "action_FileOverview|File Overview|Ctrl+I|off", "-",
+                          "action_CopyHex|Copy as Hex|Ctrl+C|off",
+                          "action_CopyText|Copy as Text|Ctrl+Shift+C|off"}));
     window.open_file(make_file("bytes", "0123456789"));
     QStringList with_file = entries(menu);
     QVERIFY(with_file.at(0).endsWith("|on"));
@@ -157,8 +157,7 @@ void TestWindowMenus::go_entry_is_its_key_data()
     QTest::newRow("Find Next") << "action_FindNext" << int(Qt::Key_F3) << none << "find dialog";
     QTest::newRow("Find Previous")
         << "action_FindPrevious" << int(Qt::Key_F3) << int(Qt::ShiftModifier) << "find dialog";
-    QTest::newRow("File Overview") << "action_FileOverview" << int(Qt::Key_I) << ctrl
-                                   << "overview";
+    QTest::newRow("File Overview") << "action_FileOverview" << int(Qt::Key_I) << ctrl << "overview";
     QTest::newRow("Copy as Hex") << "action_CopyHex" << int(Qt::Key_C) << ctrl << "31 32";
     QTest::newRow("Copy as Text") << "action_CopyText" << int(Qt::Key_C)
                                   << int(Qt::ControlModifier | Qt::ShiftModifier) << "12";
@@ -219,15 +218,17 @@ void TestWindowMenus::copy_data()
                                   << "ytes"
                                   << "4 bytes copied.";
     QTest::newRow("invalid UTF-8")
-        << QByteArray("A\xFF" "B\xC3\xA9\xED\xA0\x80\xC0\xAF\x00\xE2\x82", 13) << qint64(0)
-        << qint64(12) << "41 FF 42 C3 A9 ED A0 80 C0 AF 00 E2 82"
+        << QByteArray("A\xFF"
+                      "B\xC3\xA9\xED\xA0\x80\xC0\xAF\x00\xE2\x82",
+                      13)
+        << qint64(0) << qint64(12) << "41 FF 42 C3 A9 ED A0 80 C0 AF 00 E2 82"
         << QString("A\uFFFDB\u00E9\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD") + QChar(0) + "\uFFFD\uFFFD"
         << "13 bytes copied.";
-    QTest::newRow("4-byte character") << QByteArray("\xF0\x9F\x98\x80\xF4\x90\x80\x80")
-                                      << qint64(0) << qint64(7) << "F0 9F 98 80 F4 90 80 80"
-                                      << QString::fromUtf8("\xF0\x9F\x98\x80") +
-                                             "\uFFFD\uFFFD\uFFFD\uFFFD"
-                                      << "8 bytes copied.";
+    QTest::newRow("4-byte character")
+        << QByteArray("\xF0\x9F\x98\x80\xF4\x90\x80\x80") << qint64(0) << qint64(7)
+        << "F0 9F 98 80 F4 90 80 80"
+        << QString::fromUtf8("\xF0\x9F\x98\x80") + "\uFFFD\uFFFD\uFFFD\uFFFD"
+        << "8 bytes copied.";
     // Read from the file, not from the page on screen.
     QByteArray large(300000, 'x');
     large[299999] = 'y';
@@ -292,8 +293,7 @@ void TestWindowMenus::shortcuts_list_every_key()
     QStringList listed;
     auto *list = dialog->findChild<QTreeWidget *>("shortcuts_list");
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        listed << QKeySequence(list->topLevelItem(i)->text(0), QKeySequence::NativeText)
-                      .toString();
+        listed << QKeySequence(list->topLevelItem(i)->text(0), QKeySequence::NativeText).toString();
     QStringList expected;
     QList<QAction *> actions = window.findChildren<QAction *>();
     for (QAction *action : window.actions()) {
