@@ -45,9 +45,16 @@ int OffsetGutter::wanted_width() const
     return (digits + 1) * fontMetrics().horizontalAdvance('0');
 }
 
+// The glyphs are found when first painted: without a file there is nothing to draw, and the
+// window's start-up need not wait for them.
 void OffsetGutter::take_font()
 {
     setFont(hex_widget->font());
+    digit_glyphs.clear();
+}
+
+void OffsetGutter::find_glyphs()
+{
     // At the widget's resolution, as its painter would resolve the font.
     raw_font = QRawFont::fromFont(QFont(font(), this));
     digit_glyphs = raw_font.glyphIndexesForString(QStringLiteral("0123456789ABCDEF"));
@@ -69,7 +76,11 @@ void OffsetGutter::follow_view()
 
 void OffsetGutter::paintEvent(QPaintEvent *)
 {
-    if (!hex_widget->file || hex_widget->row_height <= 0 || digit_glyphs.size() != 16)
+    if (!hex_widget->file || hex_widget->row_height <= 0)
+        return;
+    if (digit_glyphs.isEmpty())
+        find_glyphs();
+    if (digit_glyphs.size() != 16)
         return;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;

@@ -42,6 +42,7 @@ protected:
 private:
     int wanted_width() const;
     void take_font();
+    void find_glyphs();
 
     HexWidget *hex_widget;
     int digits = least_digits;

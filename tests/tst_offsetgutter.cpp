@@ -149,6 +149,23 @@ void TestOffsetGutter::last_page_of_a_terabyte()
         (qint64(1) << 40) - 1 - ((qint64(1) << 40) - 1 - hex->view_start) % hex->bytes_per_row();
     QCOMPARE(gutter->label(last), QString::number(first, 16).toUpper());
     QCOMPARE(gutter->label(last).size(), 10);
+
+    // Its rows are inked, and nothing below the last.
+    const QImage image = gutter->grab().toImage();
+    const QColor base = gutter->palette().color(QPalette::Base);
+    const auto inked = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != base)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const int top = hex->y() - gutter->y();
+    QVERIFY(inked(top, top + hex->row_height));
+    QVERIFY(inked(top + last * hex->row_height, top + (last + 1) * hex->row_height));
+    QVERIFY(!inked(top + (last + 1) * hex->row_height, image.height()));
 }
 
 void TestOffsetGutter::grid_keeps_its_width_data()
