@@ -5,6 +5,7 @@
 #include "readouttext.h"
 #include "txtdisplaywidget.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QHoverEvent>
 #include <QToolTip>
@@ -94,6 +95,17 @@ DataInspector::DataInspector(HexWidget *hex_widget, TxtDisplayWidget *txt_displa
         view->installEventFilter(this);
     }
     connect(hex_widget, SIGNAL(updating()), this, SLOT(follow_pointer()));
+    // Qt shows tooltips only in the active window and its parents; the Data Visualizer and
+    // the Struct Editor are the main window's children, so they are shown while any window
+    // of the program is active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &DataInspector::follow_application);
+    follow_application(QGuiApplication::applicationState());
+}
+
+void DataInspector::follow_application(Qt::ApplicationState state)
+{
+    hex_widget->window()->setAttribute(Qt::WA_AlwaysShowToolTips, state == Qt::ApplicationActive);
 }
 
 QString DataInspector::values_text(const QByteArray &bytes)

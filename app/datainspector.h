@@ -33,6 +33,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void follow_application(Qt::ApplicationState state);
     qint64 offset_at(QObject *view, const QPoint &pos) const;
     void show_values(QObject *view, const QPoint &pos, const QPoint &global_pos);
 

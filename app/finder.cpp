@@ -6,6 +6,7 @@
 #include "pathcheck.h"
 #include "searchjob.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFile>
 #include <QLocale>
@@ -25,10 +26,8 @@ Finder::Finder(QWidget *window, HexWidget *hex_widget)
     : QObject(window), window(window), hex_widget(hex_widget), job(new SearchJob(this)),
       progress_timer(new QTimer(this))
 {
-    add_shortcut(window, QKeySequence(Qt::CTRL + Qt::Key_F), SLOT(ask_pattern()));
-    add_shortcut(window, QKeySequence(Qt::Key_F3), SLOT(find_next()));
-    add_shortcut(window, QKeySequence(Qt::SHIFT + Qt::Key_F3), SLOT(find_previous()));
     escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setWhatsThis(tr("Stop the running search"));
     escape->setEnabled(false);
     connect(escape, SIGNAL(activated()), this, SLOT(cancel()));
     connect(job, &SearchJob::finished, this, &Finder::finish);
@@ -48,10 +47,9 @@ Finder::~Finder()
     job->cancel();
 }
 
-void Finder::add_shortcut(QWidget *parent, const QKeySequence &keys, const char *slot)
+void Finder::share_keys(const QList<QAction *> &actions)
 {
-    auto *shortcut = new QShortcut(keys, parent);
-    connect(shortcut, SIGNAL(activated()), this, slot);
+    dialog_keys = actions;
 }
 
 void Finder::ask_pattern()
@@ -63,8 +61,7 @@ void Finder::ask_pattern()
         connect(dialog, &FindDialog::find_requested, this, &Finder::find_typed);
         connect(dialog, &FindDialog::cancel_requested, this, &Finder::cancel);
         // F3 and Shift+F3 act in the dialog as in the window.
-        add_shortcut(dialog, QKeySequence(Qt::Key_F3), SLOT(find_next()));
-        add_shortcut(dialog, QKeySequence(Qt::SHIFT + Qt::Key_F3), SLOT(find_previous()));
+        dialog->addActions(dialog_keys);
         dialog->set_searching(job->running());
     }
     dialog->ask();

@@ -4,18 +4,19 @@
 #include "searchpattern.h"
 #include "searchworker.h"
 
+#include <QList>
 #include <QObject>
 
 class FindDialog;
 class HexWidget;
-class QKeySequence;
+class QAction;
 class QShortcut;
 class QTimer;
 class SearchJob;
 
-// Find: the dialog (Ctrl+F) and Find Next and Find Previous with the last pattern (F3,
-// Shift+F3), window shortcuts in no menu like the navigation keys. The search runs off the
-// GUI thread; its hit becomes the selection and is brought on screen as Go to Offset does.
+// Find: the dialog and Find Next and Find Previous with the last pattern, which the Go
+// menu's actions trigger. The search runs off the GUI thread; its hit becomes the selection
+// and is brought on screen as Go to Offset does.
 class Finder : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     // Both must outlive this object; the window becomes its parent.
     Finder(QWidget *window, HexWidget *hex_widget);
     ~Finder() override;
+
+    // Actions whose keys work in the Find dialog as in the window (Find Next, Find Previous).
+    void share_keys(const QList<QAction *> &actions);
 
 public slots:
     // Shows the Find dialog while a file is open.
@@ -40,7 +44,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void add_shortcut(QWidget *parent, const QKeySequence &keys, const char *slot);
     void find_typed(bool backward_search);
     void search(bool backward_search);
     void finish(const SearchWorker::Result &result);
@@ -56,6 +59,7 @@ private:
     SearchJob *job;
     QTimer *progress_timer;
     QShortcut *escape;
+    QList<QAction *> dialog_keys;
     SearchPattern pattern;
     bool backward = false;
 };

@@ -4,10 +4,12 @@
 #include "datainspector.h"
 #include "filedrop.h"
 #include "finder.h"
+#include "gomenu.h"
+#include "helpmenu.h"
 #include "hexwidget.h"
 #include "navigator.h"
+#include "offsetgutter.h"
 #include "offsetreadout.h"
-#include "overviewwindow.h"
 #include "preferences.h"
 #include "readoutlabel.h"
 #include "readouttext.h"
@@ -29,7 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QShortcut>
+#include <QStyle>
 
 KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::KestrixWindow)
 {
@@ -73,6 +75,13 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
     load_settings();
     build_recent_menu();
 
+    // Beside the grid, with the window wider by as much, so that the grid has the width the
+    // window's size gives it without the offsets.
+    gutter = new OffsetGutter(hex_widget, central_widget);
+    hbox_layout->insertWidget(0, gutter);
+    grow_width(gutter_width());
+    connect(gutter, &OffsetGutter::width_changed, this, &KestrixWindow::grow_width);
+
     selection_label = new ReadoutLabel;
     selection_label->setObjectName("selection_label");
     connect(hex_widget, SIGNAL(updating()), this, SLOT(show_selection()));
@@ -80,14 +89,19 @@ KestrixWindow::KestrixWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::
 
     auto *offset_readout = new OffsetReadout(hex_widget, txt_display, nullptr);
     statusBar()->addPermanentWidget(new StatusReadouts(selection_label, offset_readout, this));
-    new Navigator(this, hex_widget);
-    new Finder(this, hex_widget);
     new DataInspector(hex_widget, txt_display, this);
-    new OverviewWindow(hex_widget, this);
+    go_menu =
+        new GoMenu(this, hex_widget, new Navigator(this, hex_widget), new Finder(this, hex_widget));
+    go_menu->add_file_command(table_action);
+    new HelpMenu(this);
     new Reloader(this, hex_widget);
-    // Through close(), as the window's close button, so that closeEvent stores the state.
-    auto *quit = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q), this);
-    connect(quit, SIGNAL(activated()), this, SLOT(close()));
+    // A key of the window in no menu, as the form's File menu has no Quit. Through close(),
+    // as the window's close button, so that closeEvent stores the state.
+    auto *quit = new QAction(tr("Quit"), this);
+    quit->setObjectName("action_Quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
+    addAction(quit);
+    connect(quit, SIGNAL(triggered()), this, SLOT(close()));
     auto *file_drop = new FileDrop(this, FileDrop::AnyFile);
     connect(file_drop, SIGNAL(file_dropped(QString)), this, SLOT(open_file(QString)));
 }
@@ -129,6 +143,26 @@ void KestrixWindow::load_settings()
     settings.endGroup();
 }
 
+// The width the offsets take from the central area: the gutter and the layout's spacing
+// after it.
+int KestrixWindow::gutter_width() const
+{
+    int spacing = hbox_layout->spacing();
+    if (spacing < 0)
+        spacing = central_widget->style()->layoutSpacing(gutter->sizePolicy().controlType(),
+                                                         hex_widget->sizePolicy().controlType(),
+                                                         Qt::Horizontal, nullptr, central_widget);
+    return gutter->maximumWidth() + qMax(spacing, 0);
+}
+
+void KestrixWindow::grow_width(int delta)
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    const int widest = QGuiApplication::primaryScreen()->availableVirtualGeometry().width();
+    resize(qBound(1, width() + delta, qMax(widest, width())), height());
+}
+
 void KestrixWindow::closeEvent(QCloseEvent *event)
 {
     if (!hex_widget->can_close()) {
@@ -137,7 +171,8 @@ void KestrixWindow::closeEvent(QCloseEvent *event)
     }
     QSettings settings;
     settings.beginGroup("window");
-    settings.setValue("size", size());
+    // The size without the offsets, which the next start adds again.
+    settings.setValue("size", size() - QSize(gutter_width(), 0));
     settings.setValue("position", pos());
     settings.setValue("recently_open", recently_open);
     // Only a limit the preferences dialog could have set: a corrupt stored value reads as 0,

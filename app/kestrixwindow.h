@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class GoMenu;
 class HexWidget;
+class OffsetGutter;
 class Preferences;
 class QFile;
 class QHBoxLayout;
@@ -35,6 +37,10 @@ public:
     // file open, the editor's command refuses as it does from the menu.
     void apply_description(const QString &text, qint64 start);
 
+    // The width the offset gutter adds to the window: the stored and default sizes are those
+    // of the window without it, so the grid keeps its columns.
+    int gutter_width() const;
+
     HexWidget *hex_widget;
 
 public slots:
@@ -59,6 +65,7 @@ private:
     QString copy_viewed_bytes(QSaveFile *file);
     void load_settings();
     void build_recent_menu();
+    void grow_width(int delta);
 
     Ui::KestrixWindow *ui;
     Preferences *preferences = nullptr;
@@ -73,6 +80,8 @@ private:
     QStringList recently_open;
     bool file_open = false;
     ReadoutLabel *selection_label;
+    GoMenu *go_menu;
+    OffsetGutter *gutter;
 };
 
 #endif

@@ -10,16 +10,17 @@
 Navigator::Navigator(QWidget *window, HexWidget *hex_widget)
     : QObject(window), window(window), hex_widget(hex_widget)
 {
-    add_shortcut(QKeySequence(Qt::CTRL + Qt::Key_G), SLOT(ask_offset()));
-    add_shortcut(QKeySequence(Qt::Key_PageUp), SLOT(page_up()));
-    add_shortcut(QKeySequence(Qt::Key_PageDown), SLOT(page_down()));
-    add_shortcut(QKeySequence(Qt::CTRL + Qt::Key_Home), SLOT(first_page()));
-    add_shortcut(QKeySequence(Qt::CTRL + Qt::Key_End), SLOT(last_page()));
+    add_shortcut(QKeySequence(Qt::Key_PageUp), tr("Previous page"), SLOT(page_up()));
+    add_shortcut(QKeySequence(Qt::Key_PageDown), tr("Next page"), SLOT(page_down()));
+    add_shortcut(QKeySequence(Qt::CTRL + Qt::Key_Home), tr("First page"), SLOT(first_page()));
+    add_shortcut(QKeySequence(Qt::CTRL + Qt::Key_End), tr("Last page"), SLOT(last_page()));
 }
 
-void Navigator::add_shortcut(const QKeySequence &keys, const char *slot)
+// The text tells the Keyboard Shortcuts dialog what the key does.
+void Navigator::add_shortcut(const QKeySequence &keys, const QString &what, const char *slot)
 {
     auto *shortcut = new QShortcut(keys, window);
+    shortcut->setWhatsThis(what);
     connect(shortcut, SIGNAL(activated()), this, slot);
 }
 

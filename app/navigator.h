@@ -6,11 +6,12 @@
 class GoToOffsetDialog;
 class HexWidget;
 class QKeySequence;
+class QString;
 class QWidget;
 
-// The window's keys for moving through the file: Go to Offset (Ctrl+G), Page Up and Page
-// Down, Ctrl+Home and Ctrl+End. They are window shortcuts in no menu, so the menus stay as
-// they are and the hex view still takes no focus.
+// Moving through the file: Go to Offset, which the Go menu's action asks for, and the
+// window's keys Page Up and Page Down, Ctrl+Home and Ctrl+End, shortcuts in no menu, so the
+// hex view still takes no focus.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ public slots:
     void last_page();
 
 private:
-    void add_shortcut(const QKeySequence &keys, const char *slot);
+    void add_shortcut(const QKeySequence &keys, const QString &what, const char *slot);
 
     QWidget *window;
     HexWidget *hex_widget;

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -871,7 +872,10 @@ void overview_reads_at_the_floor()
     // Closing the window 20 ms into the computation of the 64 MiB file.
     const auto window = make_window();
     window->open_file(dense);
+    // Built on first use, as Ctrl+I builds it.
+    window->findChild<QAction *>("action_FileOverview")->trigger();
     auto *overview = window->findChild<OverviewWindow *>();
+    overview->close();
     const QVector<double> close_times = median_times({[&] { overview->close(); }}, 21, [&](int) {
         overview->show_overview();
         QThread::msleep(20);
@@ -1092,6 +1096,99 @@ void structure_table_does_not_depend_on_records(const QString &tera_path, const 
     report("decode, last record, 4 rows back", "10", times[0], "2^36", times[1], "ms", 1.2);
 }
 
+// Counts the paints of a window's widgets, to know when its first picture is drawn.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Child process: builds the window named ("bare": a plain QMainWindow of the same size;
+// "kestrix": the main window with no file), shows it, and ends as soon as its first picture
+// is drawn and no event is left pending, leaving the teardown out of the time.
+int settle_window(const QString &which)
+{
+    std::unique_ptr<QMainWindow> window;
+    if (which == "kestrix") {
+        window = std::make_unique<KestrixWindow>();
+    } else {
+        window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(new QWidget);
+        window->resize(400, 400);
+    }
+    PaintWatch watch;
+    window->installEventFilter(&watch);
+    for (QWidget *child : window->findChildren<QWidget *>())
+        child->installEventFilter(&watch);
+    window->show();
+    while (!watch.painted)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// From starting the process to the window's first picture: the start-up a user waits for.
+double settle_ms(const QString &which)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--settle", which});
+    child.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void starting_like_a_bare_window()
+{
+    heading("14. Start-up: from starting a process to its window's first picture");
+    std::vector<double> bare, kestrix;
+    for (int round = 0; round < 25; ++round) {
+        bare.push_back(settle_ms("bare"));
+        kestrix.push_back(settle_ms("kestrix"));
+    }
+    for (std::vector<double> *times : {&bare, &kestrix})
+        std::sort(times->begin(), times->end());
+    report("time to settle", "bare", bare[bare.size() / 2], "Kestrix", kestrix[kestrix.size() / 2],
+           "ms", 1.15);
+}
+
+// The offset gutter repaints with the hex view; without it, its paint events are dropped.
+class DropPaint : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+};
+
+void gutter_costs_little(const QString &small_path)
+{
+    heading("15. The offset gutter: a full repaint of the window's views with and without it");
+    const auto window = make_window();
+    HexWidget *hex = window->hex_widget;
+    window->open_file(small_path);
+    hex->scroll_bar->setValue(1000);
+    mark_thirds(hex);
+    QWidget *gutter = window->findChild<QWidget *>("offset_gutter");
+    DropPaint drop;
+    auto paint = [&] {
+        gutter->removeEventFilter(&drop);
+        repaint_views(hex);
+    };
+    auto paint_without = [&] {
+        gutter->installEventFilter(&drop);
+        repaint_views(hex);
+    };
+    const QVector<double> times = median_times({paint_without, paint}, 200);
+    report("full repaint", "without", times[0], "with", times[1], "ms", 1.1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -1110,6 +1207,8 @@ int main(int argc, char *argv[])
         return decode(arguments.value(2).toInt());
     if (arguments.value(1) == "--dump-peak")
         return dump_peak(arguments.mid(2));
+    if (arguments.value(1) == "--settle")
+        return settle_window(arguments.value(2));
 
     QTemporaryDir dir;
     const QString small_path = dir.filePath("small");
@@ -1132,6 +1231,8 @@ int main(int argc, char *argv[])
     search_backward_keeps_pace();
     dump_csv_records_stream();
     structure_table_does_not_depend_on_records(tera_path, dir);
+    starting_like_a_bare_window();
+    gutter_costs_little(small_path);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
     return missed ? 1 : 0;

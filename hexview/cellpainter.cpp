@@ -30,25 +30,31 @@ void CellPainter::set_layout(const QWidget *widget, int cell_width, int row_heig
     find_fitting(advance);
 }
 
+// Only the characters a row draws are measured, when first drawn: the hex view draws 17 of
+// the 128, and measuring each glyph's ink is a good part of the window's start-up.
 void CellPainter::find_fitting(qreal advance)
 {
-    fitting.fill(false, chars_per_cell * 128);
-    for (int c = 0; c < 128; ++c) {
-        const QRectF ink = font.boundingRect(font.glyphIndexesForString(QChar(c)).value(0));
-        for (int slot = 0; slot < chars_per_cell; ++slot) {
-            const qreal x = slot * advance;
-            fitting[slot * 128 + c] =
+    char_advance = advance;
+    fitting.fill(unknown, chars_per_cell * 128);
+}
+
+bool CellPainter::fits(QChar c, int slot) const
+{
+    const ushort code = c.unicode();
+    if (code >= 128)
+        return false;
+    if (fitting[slot * 128 + code] == unknown) {
+        const QRectF ink = font.boundingRect(font.glyphIndexesForString(c).value(0));
+        for (int place = 0; place < chars_per_cell; ++place) {
+            const qreal x = place * char_advance;
+            fitting[place * 128 + code] =
                 ink.isEmpty() ||
                 (std::floor(x + ink.left()) >= 0 && std::ceil(x + ink.right()) <= cell_width &&
                  std::floor(ascent + ink.top()) >= 0 &&
                  std::ceil(ascent + ink.bottom()) <= row_height);
         }
     }
-}
-
-bool CellPainter::fits(QChar c, int slot) const
-{
-    return c.unicode() < 128 && fitting[slot * 128 + c.unicode()];
+    return fitting[slot * 128 + code];
 }
 
 void CellPainter::paint_row(QPainter *painter, const QPalette &palette, int row,

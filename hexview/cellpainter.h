@@ -52,9 +52,11 @@ private:
     int fill_width = 0;
     qreal ascent = 0;
     quint32 space_glyph = 0;
+    qreal char_advance = 0;
     // Whether ASCII character c, at place `slot` in its cell, inks nothing outside the
-    // cell: fitting[slot * 128 + c].
-    QVector<bool> fitting;
+    // cell: fitting[slot * 128 + c], measured when first asked.
+    static constexpr qint8 unknown = -1;
+    mutable QVector<qint8> fitting;
 };
 
 #endif

@@ -40,6 +40,8 @@ public:
     // The first byte of the page at the bar's maximum; 0 with no file.
     qint64 last_page_start() const;
     qint64 bytes_per_row() const { return qint64(columns) * bytes_per_column; }
+    // The file's size that the page, the bar and the marks were laid out for; 0 with no file.
+    qint64 laid_out_size() const { return file ? known_size : 0; }
     // Makes the mouse selection exactly the bytes first .. last; does not scroll.
     void select_bytes(qint64 first, qint64 last);
 

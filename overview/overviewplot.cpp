@@ -1,5 +1,6 @@
 #include "overviewplot.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -129,13 +130,28 @@ void OverviewPlot::paintEvent(QPaintEvent *event)
 
 void OverviewPlot::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && blocks.count > 0)
-        emit block_chosen(block_at(event->pos().y()));
+    if (event->button() != Qt::LeftButton || blocks.count <= 0)
+        return;
+    press_point = event->pos();
+    dragged = false;
+    emit block_chosen(block_at(event->pos().y()));
+}
+
+void OverviewPlot::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || dragged)
+        return;
+    dragged = true;
+    const int index = block_at(event->pos().y());
+    if (index >= 0)
+        emit block_clicked(index);
 }
 
 void OverviewPlot::mouseMoveEvent(QMouseEvent *event)
 {
     const int index = block_at(event->pos().y());
+    if ((event->pos() - press_point).manhattanLength() >= QApplication::startDragDistance())
+        dragged = true;
     if ((event->buttons() & Qt::LeftButton) && index >= 0)
         emit block_chosen(index);
     emit block_hovered(index);

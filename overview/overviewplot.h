@@ -41,11 +41,14 @@ signals:
     void block_hovered(int index);
     // A click or a drag of the left button over the block.
     void block_chosen(int index);
+    // A click of the left button on the block, released without a drag.
+    void block_clicked(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
@@ -57,6 +60,9 @@ private:
     std::vector<BlockFigures> done;
     Offset page_first = -1;
     Offset page_last = -1;
+    // Where the left button went down, and whether it has moved far enough to be a drag.
+    QPoint press_point;
+    bool dragged = true;
 };
 
 #endif

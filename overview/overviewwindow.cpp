@@ -8,7 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QShortcut>
+#include <QScreen>
 
 namespace {
 
@@ -85,13 +85,12 @@ OverviewWindow::OverviewWindow(HexWidget *hex_widget, QWidget *window)
 {
     ui->setupUi(this);
     ui->legend_label->setText(legend());
-    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_I), window);
-    connect(shortcut, SIGNAL(activated()), this, SLOT(show_overview()));
     connect(hex_widget, SIGNAL(file_opened(QFile *)), this, SLOT(file_opened()));
     connect(hex_widget, SIGNAL(file_closed()), this, SLOT(file_closed()));
     connect(hex_widget, SIGNAL(updating()), this, SLOT(follow_page()));
     connect(ui->plot, SIGNAL(block_hovered(int)), this, SLOT(show_block(int)));
     connect(ui->plot, SIGNAL(block_chosen(int)), this, SLOT(go_to_block(int)));
+    connect(ui->plot, SIGNAL(block_clicked(int)), this, SLOT(select_block(int)));
 }
 
 OverviewWindow::~OverviewWindow()
@@ -119,16 +118,51 @@ void OverviewWindow::show_overview()
         return;
     if (!isVisible()) {
         start();
+        place_beside_window();
         show();
     }
     raise();
     activateWindow();
 }
 
+QRect OverviewWindow::place_beside(const QRect &occupied, const QSize &size, const QRect &area,
+                                   int least_width)
+{
+    const int right_room = area.right() - occupied.right();
+    const int left_room = occupied.left() - area.left();
+    const int height = qMin(size.height(), area.height());
+    const int top = qBound(area.top(), occupied.top(), area.bottom() + 1 - height);
+    int width = size.width();
+    bool right = right_room >= width || (left_room < width && right_room >= left_room);
+    const int room = right ? right_room : left_room;
+    if (width > room && room >= least_width)
+        width = room;
+    int left = right ? occupied.right() + 1 : occupied.left() - width;
+    left = qBound(area.left(), left, area.right() + 1 - width);
+    return QRect(left, top, width, height);
+}
+
+// The window's frame is taken to be as thick as the main window's, which this one has not
+// been given yet the first time it is shown.
+void OverviewWindow::place_beside_window()
+{
+    const QWidget *main_window = parentWidget();
+    const QScreen *screen = main_window->screen();
+    if (!screen)
+        return;
+    const QRect occupied = main_window->frameGeometry();
+    const QSize frame = occupied.size() - main_window->size();
+    const QRect place = place_beside(occupied, size() + frame, screen->availableGeometry(),
+                                     minimumSizeHint().width() + frame.width());
+    resize(place.size() - frame);
+    move(place.topLeft());
+}
+
 void OverviewWindow::start()
 {
     stop();
-    ui->status_bar->clearMessage();
+    status_text.clear();
+    show_status();
     std::unique_ptr<ByteSource> source = hex_widget->source.reopen();
     if (!source) {
         ui->plot->start(BlockLayout());
@@ -212,14 +246,34 @@ void OverviewWindow::finish(const ByteCounts &file_counts, qint64 bytes_read)
 
 void OverviewWindow::show_block(int index)
 {
-    if (index < 0) {
-        ui->status_bar->clearMessage();
-        return;
+    status_text.clear();
+    if (index >= 0) {
+        BlockFigures figures = ui->plot->figures().at(size_t(index));
+        figures.first = ui->plot->layout().first(index);
+        figures.last = figures.first + ui->plot->layout().length(index) - 1;
+        status_text = describe(figures);
     }
-    BlockFigures figures = ui->plot->figures().at(size_t(index));
-    figures.first = ui->plot->layout().first(index);
-    figures.last = figures.first + ui->plot->layout().length(index) - 1;
-    ui->status_bar->showMessage(describe(figures));
+    show_status();
+}
+
+void OverviewWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    show_status();
+}
+
+// The status bar clips a message wider than itself; the line is cut with "…" instead,
+// leaving room for the bar's margins and size grip.
+void OverviewWindow::show_status()
+{
+    const QFontMetrics metrics = ui->status_bar->fontMetrics();
+    const int room = ui->status_bar->width() - 4 * metrics.averageCharWidth() - 16;
+    const QString shown = metrics.elidedText(status_text, Qt::ElideRight, qMax(room, 0));
+    ui->status_bar->setToolTip(shown == status_text ? QString() : status_text);
+    if (shown.isEmpty())
+        ui->status_bar->clearMessage();
+    else
+        ui->status_bar->showMessage(shown);
 }
 
 // As the scroll bar does, and unlike Go to Offset, it leaves the selection as it is: a drag
@@ -228,6 +282,17 @@ void OverviewWindow::go_to_block(int index)
 {
     if (hex_widget->file && index >= 0)
         scroll_to_row_of(hex_widget, ui->plot->layout().first(index));
+}
+
+// A click without a drag also selects the block's first byte, which the main window's
+// status bar then names.
+void OverviewWindow::select_block(int index)
+{
+    if (!hex_widget->file || index < 0)
+        return;
+    const qint64 first = ui->plot->layout().first(index);
+    scroll_to_row_of(hex_widget, first);
+    hex_widget->select_bytes(first, first);
 }
 
 void OverviewWindow::follow_page()

@@ -18,6 +18,7 @@ private slots:
     void values_text();
     void tooltip_follows_the_pointer();
     void resting_pointer_in_the_window();
+    void tooltip_with_the_data_visualizer_active();
 
 private:
     QString make_file(const QByteArray &bytes);
@@ -167,6 +168,32 @@ void TestDataInspector::resting_pointer_in_the_window()
     QTRY_VERIFY(QToolTip::text().contains("0x2 (2)"));
     point_at(hex->scroll_bar, QPoint(2, 2));
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// The Data Visualizer is a window of its own: while it is the active one, the tooltip still
+// shows over the main window's views.
+void TestDataInspector::tooltip_with_the_data_visualizer_active()
+{
+    KestrixWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.open_file(make_file(QByteArray::fromHex("0000803F00000000")));
+    window.apply_description("struct {\n    uint(4) value;\n} record;", 0);
+    auto *visualizer = window.findChild<QWidget *>("DataVisualizer");
+    QVERIFY(visualizer && visualizer->isVisible());
+    visualizer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(visualizer));
+    QVERIFY(!window.isActiveWindow());
+
+    HexWidget *hex = window.hex_widget;
+    // The first move enters the inactive window; the pointer rests after the second.
+    const QPoint cell(hex->column_width + 2, 2);
+    QTest::mouseMove(window.windowHandle(), hex->mapTo(&window, cell));
+    QTest::mouseMove(window.windowHandle(), hex->mapTo(&window, cell + QPoint(1, 1)));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains("0x1 (1)"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestDataInspector)

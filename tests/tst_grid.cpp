@@ -48,7 +48,7 @@ void TestGrid::show_with_file(KestrixWindow &window, int width)
     for (int i = 0; i < 1 << 16; ++i)
         file.putChar(char(33 + i % 94));
     file.close();
-    window.resize(width, 300);
+    window.resize(width + window.gutter_width(), 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.open_file(file.fileName());

@@ -132,7 +132,7 @@ void TestKestrixWindow::title_and_menu_bar()
     QStringList titles;
     for (QAction *action : window.menuBar()->actions())
         titles << action->text();
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Tools"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Tools", "&Go", "&Help"}));
     QCOMPARE(window.statusBar()->objectName(), QString("statusBar"));
 }
 
@@ -314,13 +314,15 @@ void TestKestrixWindow::status_bar_never_resizes_window()
     file.close();
 
     KestrixWindow window;
-    window.resize(400, 400);
+    window.resize(400 + window.gutter_width(), 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.open_file(path);
     HexWidget *hex = window.hex_widget;
     hex->scroll_to(hex->last_page_start());
     QCoreApplication::processEvents();
+    // With the offsets' widest digits: the gutter grew, and the window with it.
+    const int width = window.width();
     const int columns = hex->columns;
     const int minimum = window.minimumSizeHint().width();
     QVERIFY(minimum < 400);
@@ -333,12 +335,15 @@ void TestKestrixWindow::status_bar_never_resizes_window()
              qPrintable(selection->text()));
     QCOMPARE(hex->selection->last() - hex->selection->first(), quint64(7));
     QTest::qWait(50);
-    QCOMPARE(window.width(), 400);
+    QCOMPARE(window.width(), width);
     QCOMPARE(hex->columns, columns);
     QCOMPARE(window.minimumSizeHint().width(), minimum);
 
     // From the minimum up, the readouts hold their longest texts and the window its width.
     for (const int width : {minimum, minimum + 1, 150, 250, 330, 520, 700, 1000}) {
+        // The offsets' gutter may make the window's least width more than 150.
+        if (width < minimum)
+            continue;
         window.resize(width, 400);
         QTest::qWait(20);
         QCOMPARE(window.width(), width);
@@ -515,7 +520,7 @@ void TestKestrixWindow::open_recent_entry_opens_its_path()
 void TestKestrixWindow::empty_store_gives_defaults()
 {
     KestrixWindow window;
-    QCOMPARE(window.size(), QSize(400, 400));
+    QCOMPARE(window.size(), QSize(400 + window.gutter_width(), 400));
     QCOMPARE(window.pos(), QPoint(200, 200));
     QVERIFY(recent_entries(window).isEmpty());
     window.show_preferences();
@@ -560,7 +565,8 @@ void TestKestrixWindow::ctrl_q_closes_and_stores_state()
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());
     QSettings settings;
-    QCOMPARE(settings.value("window/size").toSize(), QSize(520, 330));
+    // The size without the offsets, which the next start adds.
+    QCOMPARE(settings.value("window/size").toSize(), QSize(520 - window.gutter_width(), 330));
     QCOMPARE(settings.value("window/position").toPoint(), window.pos());
     QCOMPARE(settings.value("window/recently_open").toStringList(), QStringList{a});
 }
@@ -735,7 +741,7 @@ void TestKestrixWindow::stored_position()
     QSettings().setValue("window/size", QSize(400, 300));
     KestrixWindow window;
     QCOMPARE(window.pos(), position);
-    QCOMPARE(window.size(), QSize(400, 300));
+    QCOMPARE(window.size(), QSize(400 + window.gutter_width(), 300));
 }
 
 void TestKestrixWindow::corrupt_limit_not_stored_back_data()

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
@@ -120,6 +121,10 @@ private slots:
     void crowded_rows_keep_data_visible();
     void window_shows_hovers_and_goes();
     void closing_or_another_file_cancels();
+    void placed_beside_the_window_data();
+    void placed_beside_the_window();
+    void opens_beside_the_window();
+    void status_line_keeps_its_text();
 
 private:
     QString write_file(const QString &name, const QByteArray &bytes);
@@ -304,7 +309,10 @@ void TestOverview::window_shows_hovers_and_goes()
         const QPoint place = plot->band(hover.first).center();
         const qint64 first = qint64(plot->block_at(place.y())) * 512;
         QTest::mouseMove(plot, place);
-        const QString message = overview->statusBar()->currentMessage();
+        // The whole text, which is the tooltip when the line is cut short.
+        QString message = overview->statusBar()->toolTip();
+        if (message.isEmpty())
+            message = overview->statusBar()->currentMessage();
         const QString range = QString("0x%1-0x%2: ")
                                   .arg(QString::number(first, 16).toUpper(),
                                        QString::number(first + 511, 16).toUpper());
@@ -319,10 +327,26 @@ void TestOverview::window_shows_hovers_and_goes()
         ++y;
     const qint64 first = qint64(plot->block_at(y)) * 512;
     QVERIFY(first >= 0x20000 && first < 0x30000);
+    // A click also selects that byte, and the status bar names it.
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(plot->width() / 2, y));
     QCOMPARE(hex->view_start, first - first % hex->bytes_per_row());
     QVERIFY(on_page(hex, first));
-    QVERIFY(!hex->selection->active);
+    QVERIFY(hex->selection->active);
+    QCOMPARE(hex->selection->first(), quint64(first));
+    QCOMPARE(hex->selection->last(), quint64(first));
+    const QString named = "Selection: 0x" + QString::number(first, 16).toUpper();
+    QVERIFY(window.statusBar()->findChild<QLabel *>("selection_label")->text().startsWith(named));
+
+    // A drag only scrolls: the selection stays where the click put it.
+    const QPoint from(plot->width() / 2, 2), to(plot->width() / 2, plot->height() / 3);
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(on_page(hex, qint64(plot->block_at(to.y())) * 512));
+    QCOMPARE(hex->selection->first(), quint64(first));
+    QCOMPARE(hex->selection->last(), quint64(first));
 
     // The outline follows the page.
     const QImage image = plot->grab().toImage();
@@ -385,6 +409,77 @@ void TestOverview::closing_or_another_file_cancels()
     window.open_file(large);
     overview->show_overview();
     QVERIFY(overview->is_computing());
+}
+
+void TestOverview::placed_beside_the_window_data()
+{
+    QTest::addColumn<QRect>("main_window");
+    QTest::addColumn<QRect>("placed");
+
+    // A screen of 1920 x 1080 with a panel of 40 pixels at the bottom; the overview's frame
+    // is 580 x 660 and it may be made as narrow as 300.
+    QTest::newRow("room at the right") << QRect(100, 50, 800, 600) << QRect(900, 50, 580, 660);
+    QTest::newRow("room at the left only")
+        << QRect(1200, 100, 700, 600) << QRect(620, 100, 580, 660);
+    QTest::newRow("low on the screen") << QRect(100, 700, 800, 300) << QRect(900, 380, 580, 660);
+    QTest::newRow("narrower at the right") << QRect(400, 0, 1100, 1040) << QRect(1500, 0, 420, 660);
+    QTest::newRow("narrower at the left") << QRect(400, 0, 1200, 1040) << QRect(0, 0, 400, 660);
+    QTest::newRow("no room: over it") << QRect(0, 0, 1920, 1040) << QRect(1340, 0, 580, 660);
+}
+
+void TestOverview::placed_beside_the_window()
+{
+    QFETCH(QRect, main_window);
+    QFETCH(QRect, placed);
+
+    const QRect area(0, 0, 1920, 1040);
+    QCOMPARE(OverviewWindow::place_beside(main_window, QSize(580, 660), area, 300), placed);
+}
+
+// Opened from a window at the screen's left edge, the overview is beside it.
+void TestOverview::opens_beside_the_window()
+{
+    KestrixWindow window;
+    window.open_file(write_file("regions", regions()));
+    window.show();
+    window.move(0, 0);
+    window.resize(200, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    auto *overview = window.findChild<OverviewWindow *>();
+    QVERIFY(overview && overview->isVisible());
+    const QRect screen = overview->screen()->availableGeometry();
+    QVERIFY(screen.contains(overview->frameGeometry()));
+    QVERIFY(!overview->frameGeometry().intersects(window.frameGeometry()));
+    overview->close();
+}
+
+// The status line shows its text whole, or cut short with the whole text as its tooltip.
+void TestOverview::status_line_keeps_its_text()
+{
+    KestrixWindow window;
+    window.open_file(write_file("regions", regions()));
+    OverviewWindow *overview = open_overview(window);
+    QVERIFY(overview);
+    QTRY_VERIFY(!overview->is_computing());
+    overview->resize(1400, overview->height());
+    QCoreApplication::processEvents();
+    auto *plot = overview->findChild<OverviewPlot *>();
+    QTest::mouseMove(plot, plot->band(192).center());
+    QStatusBar *status = overview->statusBar();
+    const QString whole = status->currentMessage();
+    QVERIFY2(whole.endsWith("mostly printable ASCII"), qPrintable(whole));
+    QVERIFY(status->toolTip().isEmpty());
+
+    // Narrowed, the line is cut anew, within the bar.
+    overview->resize(overview->minimumSizeHint().width(), overview->height());
+    QCoreApplication::processEvents();
+    const QString cut = status->currentMessage();
+    QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+    QVERIFY(whole.startsWith(cut.chopped(1)));
+    QCOMPARE(status->toolTip(), whole);
+    QVERIFY(status->fontMetrics().horizontalAdvance(cut) < status->width());
+    overview->close();
 }
 
 QTEST_MAIN(TestOverview)
