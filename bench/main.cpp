@@ -913,10 +913,16 @@ QString write_fragmented_file(const QTemporaryDir &dir, qint64 size)
     const QString path = dir.filePath("fragmented");
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const QByteArray data = random_bytes(4096);
-    for (qint64 offset = 0; offset < size; offset += 8192)
-        pwrite(fd, data.constData(), size_t(data.size()), off_t(offset));
-    ftruncate(fd, off_t(size));
+    bool written = fd >= 0;
+    for (qint64 offset = 0; written && offset < size; offset += 8192)
+        written = pwrite(fd, data.constData(), size_t(data.size()), off_t(offset)) == data.size();
+    written = written && ftruncate(fd, off_t(size)) == 0;
     ::close(fd);
+    // A missing file would time nothing but an error; count it as a missed target.
+    if (!written) {
+        std::printf("  cannot write %s\n", qPrintable(path));
+        ++missed;
+    }
     return path;
 }
 

@@ -124,9 +124,9 @@ void TestReload::replaced_or_removed()
     QVERIFY(w.hex->selection->active);
     dialog->reject();
 
+    w.window.findChild<QAction *>("action_FileOverview")->trigger();
     auto *overview = w.window.findChild<OverviewWindow *>();
     QVERIFY(overview);
-    overview->show_overview();
     QTRY_VERIFY(!overview->is_computing());
     QVERIFY(overview->findChild<QLabel *>("figures_label")->text().endsWith("\n" + message));
     overview->close();

@@ -106,32 +106,24 @@ void TestWindowMenus::go_menu()
              QStringList({"action_GoToOffset|Go to Offset…|Ctrl+G|off",
                           "action_FindDialog|Find…|Ctrl+F|off", "action_FindNext|Find Next|F3|off",
                           "action_FindPrevious|Find Previous|Shift+F3|off", "-",
-                          "action_FileOverview|File Overview|Ctrl+I|off", "-",
+                          "action_FileOverview|File Overview|Ctrl+I|off",
+                          "action_Structure_Table|Structure Table|Ctrl+T|off", "-",
                           "action_CopyHex|Copy as Hex|Ctrl+C|off",
                           "action_CopyText|Copy as Text|Ctrl+Shift+C|off"}));
     window.open_file(make_file("bytes", "0123456789"));
     QStringList with_file = entries(menu);
     QVERIFY(with_file.at(0).endsWith("|on"));
-    QVERIFY(with_file.at(5).endsWith("|on"));
-    QVERIFY(with_file.at(7).endsWith("|off"));
+    QVERIFY(with_file.at(6).endsWith("|on"));
+    QVERIFY(with_file.at(8).endsWith("|off"));
     window.hex_widget->select_bytes(2, 3);
-    QVERIFY(entries(menu).at(7).endsWith("|on"));
     QVERIFY(entries(menu).at(8).endsWith("|on"));
+    QVERIFY(entries(menu).at(9).endsWith("|on"));
     // A selection wholly past the end of a file that shrank copies nothing.
     window.hex_widget->select_bytes(20, 30);
-    QVERIFY(entries(menu).at(7).endsWith("|off"));
+    QVERIFY(entries(menu).at(8).endsWith("|off"));
     window.new_file();
     QVERIFY(entries(menu).at(0).endsWith("|off"));
-
-    // A command on the file added by another window goes after File Overview, and is enabled
-    // with a file as the others are.
-    auto *table = new QAction("Structure Table", &window);
-    table->setObjectName("action_StructureTable");
-    window.findChild<GoMenu *>()->add_file_command(table);
-    QCOMPARE(entries(menu).at(6), QString("action_StructureTable|Structure Table||off"));
-    QCOMPARE(entries(menu).at(7), QString("-"));
-    window.open_file(make_file("bytes", "0123456789"));
-    QVERIFY(table->isEnabled());
+    QVERIFY(entries(menu).at(6).endsWith("|off"));
 }
 
 void TestWindowMenus::help_menu()
@@ -275,16 +267,10 @@ void TestWindowMenus::copy()
     QCOMPARE(copy_text->isEnabled(), first >= 0);
 }
 
-// Every key of the window's actions and shortcuts, and those added to it later.
+// Every key of the window's actions and shortcuts, those of its menus and those in none.
 void TestWindowMenus::shortcuts_list_every_key()
 {
     KestrixWindow window;
-    auto *reload = new QAction("Reload", &window);
-    reload->setShortcut(QKeySequence(Qt::Key_F5));
-    window.addAction(reload);
-    auto *table = new QAction("Structure Table", &window);
-    table->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_T));
-    window.addAction(table);
     show(window, make_file("bytes", "0123"));
     window.findChild<QAction *>("action_KeyboardShortcuts")->trigger();
     auto *dialog = window.findChild<ShortcutsDialog *>();
