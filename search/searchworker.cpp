@@ -128,7 +128,8 @@ SearchWorker::Offset SearchWorker::scan_data_forward(Offset begin, Offset end)
 SearchWorker::Offset SearchWorker::scan_data_backward(Offset begin, Offset end)
 {
     Offset next = end;
-    Offset top = qMin(size, end + length - 1);
+    // min(size, end + length - 1), which near the greatest offset would overflow.
+    Offset top = end + qMin(Offset(length - 1), size - end);
     qint64 stride = block_size;
     while (next > begin && top > begin) {
         const Offset bottom = qMax(begin, top - stride);
