@@ -1,46 +1,13 @@
 #include "bytecopier.h"
 
 #include "hexwidget.h"
+#include "utf8sequence.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMainWindow>
 #include <QStatusBar>
-
-namespace {
-
-// The length of the valid UTF-8 sequence at data[0], or 0 when none starts there:
-// overlong forms, surrogates and code points above U+10FFFF are not valid.
-int valid_sequence(const uchar *data, int left)
-{
-    const uchar first = data[0];
-    if (first < 0x80)
-        return 1;
-    int length;
-    uint lowest, code;
-    if ((first & 0xE0) == 0xC0) {
-        length = 2, lowest = 0x80, code = first & 0x1F;
-    } else if ((first & 0xF0) == 0xE0) {
-        length = 3, lowest = 0x800, code = first & 0x0F;
-    } else if ((first & 0xF8) == 0xF0) {
-        length = 4, lowest = 0x10000, code = first & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > left)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((data[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (data[i] & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-} // namespace
 
 ByteCopier::ByteCopier(QMainWindow *window, HexWidget *hex_widget)
     : QObject(window), window(window), hex_widget(hex_widget)
@@ -62,6 +29,7 @@ QString ByteCopier::utf8_text(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const int size = bytes.size();
+    uint code;
     QString text;
     text.reserve(size);
     int i = 0;
@@ -69,7 +37,7 @@ QString ByteCopier::utf8_text(const QByteArray &bytes)
         // A run of valid sequences is decoded in one call.
         int end = i;
         while (end < size) {
-            const int length = valid_sequence(data + end, size - end);
+            const int length = utf8_sequence(data + end, data + size, &code);
             if (length == 0)
                 break;
             end += length;

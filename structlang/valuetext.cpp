@@ -3,6 +3,7 @@
 #include "byteorder.h"
 #include "numericstatement.h"
 #include "recordlayout.h"
+#include "utf8sequence.h"
 
 namespace {
 
@@ -40,45 +41,6 @@ QString number_text(const QByteArray &bytes, bool is_unsigned, Endian endian, Nu
     // Two's complement of `size` bytes: shift the sign bit to the top and back.
     const int unused = 64 - 8 * size;
     return QString::number(qint64(value << unused) >> unused);
-}
-
-bool is_continuation(uchar byte)
-{
-    return (byte & 0xc0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence at `at`, with its code point, or 0 when the bytes
-// there are none: no overlong forms, no surrogates, nothing above U+10FFFF.
-int utf8_sequence(const uchar *at, const uchar *end, uint *code)
-{
-    const uchar lead = *at;
-    int length = 0;
-    uint minimum = 0;
-    if (lead >= 0xc0 && lead < 0xe0) {
-        length = 2;
-        minimum = 0x80;
-        *code = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead < 0xf0) {
-        length = 3;
-        minimum = 0x800;
-        *code = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead < 0xf5) {
-        length = 4;
-        minimum = 0x10000;
-        *code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - at < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if (!is_continuation(at[i]))
-            return 0;
-        *code = *code << 6 | (at[i] & 0x3f);
-    }
-    if (*code < minimum || *code > 0x10ffff || (*code >= 0xd800 && *code < 0xe000))
-        return 0;
-    return length;
 }
 
 // Characters that would show nothing, or break the line a value stands on.
