@@ -114,6 +114,7 @@ class TestOverview : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void blocks_match_a_reference();
     void holes_in_blocks_read_whole();
     void sparse_files_data();
@@ -141,6 +142,13 @@ void TestOverview::initTestCase()
 void TestOverview::init()
 {
     clear_settings();
+}
+
+// The window never waits for a scan it stopped; the test does, so that each scan ends and
+// is freed while the application still runs.
+void TestOverview::cleanup()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QString TestOverview::write_file(const QString &name, const QByteArray &bytes)
