@@ -1175,18 +1175,19 @@ double settle_ms(const QString &which)
 
 // The window's form and the view's font are fixed, and on their own they settle well past a
 // bare window: the limit holds Kestrix to that floor, and the bare window is shown beside it.
-void starting_like_a_bare_window()
+void starting_like_the_floor_window()
 {
     heading("14. Start-up: from starting a process to its window's first picture");
-    std::vector<double> bare, floor, kestrix;
+    std::vector<double> bare, form_and_font, kestrix;
     for (int round = 0; round < 25; ++round) {
         bare.push_back(settle_ms("bare"));
-        floor.push_back(settle_ms("floor"));
+        form_and_font.push_back(settle_ms("floor"));
         kestrix.push_back(settle_ms("kestrix"));
     }
-    for (std::vector<double> *times : {&bare, &floor, &kestrix})
+    for (std::vector<double> *times : {&bare, &form_and_font, &kestrix})
         std::sort(times->begin(), times->end());
-    const double bare_ms = bare[bare.size() / 2], floor_ms = floor[floor.size() / 2],
+    const double bare_ms = bare[bare.size() / 2],
+                 floor_ms = form_and_font[form_and_font.size() / 2],
                  kestrix_ms = kestrix[kestrix.size() / 2];
     inform("time to settle", "bare", bare_ms, "floor", floor_ms, "ms");
     inform("time to settle", "bare", bare_ms, "Kestrix", kestrix_ms, "ms");
@@ -1264,7 +1265,7 @@ int main(int argc, char *argv[])
     search_backward_keeps_pace();
     dump_csv_records_stream();
     structure_table_does_not_depend_on_records(tera_path, dir);
-    starting_like_a_bare_window();
+    starting_like_the_floor_window();
     gutter_costs_little(small_path);
 
     std::printf("\n%s\n", missed ? "Some targets are missed." : "Every target holds.");
